@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// Every statement the system runs, as the lines of its text. Values are
+// embedded as SQL string literals (SqlQuote), numbers included; texts are cut
+// to the lengths the suite columns take before quoting.
+namespace Statements {
+
+// Relay walk.
+QStringList allOpenAccounts();                 // "select * from CabMesa "
+QStringList allWaiters();                      // "select * from vendedor "
+QStringList pendingItems(const QString& tableKey, int slot, const QString& waiterCode);
+
+// Kitchen monitor row. dateTimeText is cut to 20, productName to 28, and the
+// complement is cut to 28 then cleaned.
+QStringList monitorRow(int identifier, const QString& dateTimeText, const QString& tableKey,
+                       const QString& waiterCode, const QString& productName, double quantity,
+                       const QString& complement);
+
+// Item transfer.
+QStringList nextMesaId();                      // "SELECT GEN_ID(MESA,1) AS teste FROM GeraID "
+QStringList copyItem(int newId, const QString& code, double price, double quantity, const QString& mesa,
+                     const QString& complement, const QString& productName, int waiter);
+QStringList markItem(int oldId);
+QStringList purge();                           // "delete from  mesa  where mesa = 'EXCLUIR'"
+
+// Close-account requests.
+QStringList closeRequests();
+QStringList accountHeader(const QString& mesa);
+QStringList accountItems(const QString& mesa);
+QStringList waiterByCode(const QString& code);
+QStringList accountStatus(const QString& mesa);
+QStringList deleteRequest(int id);
+
+// Switch tables.
+QStringList switchTableProbe(const QString& tableName);
+QStringList createSwitchTable(const QString& tableName); // FECHAR, CONFIG or PROMOCAO
+
+} // namespace Statements

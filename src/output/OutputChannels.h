@@ -1,0 +1,43 @@
+#pragma once
+
+#include <stdexcept>
+
+#include <QString>
+#include <QStringList>
+
+// The font of the print buffer: Lucida Console (or a fixed-pitch look-alike
+// where it is not installed), ANSI character set, point size set per document.
+struct PrintFont {
+    QString family = QStringLiteral("Lucida Console");
+    int pointSize = 7;
+};
+
+// A channel that could not deliver a document: printer without a job, a path
+// that cannot be opened or written, a viewer that failed.
+class OutputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// The ways a document leaves the program. The relay sends through this
+// interface; the program plugs in the real printer, port file and viewer, the
+// tests a recording fake.
+class OutputChannels {
+public:
+    virtual ~OutputChannels() = default;
+
+    // Shows the text (lines joined with CR LF) in the print viewer; returns when
+    // the operator has closed it.
+    virtual void showInViewer(const QString& text) = 0;
+
+    // Writes the lines to the path as a Windows-1252 text file, each line ended
+    // by CR LF, creating or replacing it. Throws OutputError.
+    virtual void printToPort(const QString& path, const QStringList& lines) = 0;
+
+    // Prints one job on the installed printer whose name matches printerName
+    // without regard to letter case, else on the default printer: first the
+    // preamble lines (printer control lines of the caller), then the lines.
+    // Throws OutputError when no job can be printed.
+    virtual void printToPrinter(const QString& printerName, const PrintFont& font,
+                                const QStringList& preamble, const QStringList& lines) = 0;
+};
