@@ -1,0 +1,51 @@
+# Creates the print queues the printer tests use. Sourced, not run; needs
+# as_root from common.sh and a running CUPS scheduler. Safe to run twice: an
+# existing queue is set up again with the same device and model.
+#
+#   ZelborRaw  raw queue (no driver) sending to socket://127.0.0.1:9109, where
+#              the tests run a listener of their own and read the job's bytes.
+#   ZelborPdf  queue with a driver (cups-pdf), so jobs are rendered pages.
+#
+# The system's default printer is left as it is; tests that need a default set
+# PRINTER in their own environment.
+
+TEST_RAW_QUEUE=ZelborRaw
+TEST_RAW_DEVICE=socket://127.0.0.1:9109
+TEST_PDF_QUEUE=ZelborPdf
+
+# The PPD of cups-pdf as lpinfo names it (e.g. lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd).
+cups_pdf_model() {
+  local model
+  model="$(lpinfo -m 2>/dev/null | awk '$1 ~ /cups-pdf\/CUPS-PDF_noopt\.ppd$/ {print $1; exit}')"
+  [ -n "$model" ] || model="$(lpinfo -m 2>/dev/null | awk 'tolower($1) ~ /cups-pdf.*\.ppd$/ {print $1; exit}')"
+  printf '%s' "$model"
+}
+
+# Makes the queue accept jobs and print them, whatever state an earlier run left.
+enable_test_queue() {
+  as_root cupsenable "$1"
+  as_root cupsaccept "$1"
+}
+
+setup_test_printers() {
+  # A raw queue: "-m raw" still works with lpadmin of CUPS 2.4 (with a warning
+  # that raw queues are deprecated); without a model the queue is raw as well.
+  if ! as_root lpadmin -p "$TEST_RAW_QUEUE" -E -v "$TEST_RAW_DEVICE" -m raw 2>/dev/null; then
+    as_root lpadmin -p "$TEST_RAW_QUEUE" -E -v "$TEST_RAW_DEVICE"
+  fi
+  # A socket device the tests listen on only while they run: never let a failed
+  # connection stop the queue for the next test.
+  as_root lpadmin -p "$TEST_RAW_QUEUE" -o printer-error-policy=abort-job
+  enable_test_queue "$TEST_RAW_QUEUE"
+
+  local model
+  model="$(cups_pdf_model)"
+  if [ -z "$model" ]; then
+    echo "No cups-pdf model found (is printer-driver-cups-pdf installed?)." >&2
+    return 1
+  fi
+  as_root lpadmin -p "$TEST_PDF_QUEUE" -E -v cups-pdf:/ -m "$model"
+  as_root lpadmin -p "$TEST_PDF_QUEUE" -o printer-error-policy=abort-job
+  enable_test_queue "$TEST_PDF_QUEUE"
+  echo "Test printers ready: $TEST_RAW_QUEUE, $TEST_PDF_QUEUE."
+}
