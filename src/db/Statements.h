@@ -13,6 +13,10 @@ QStringList allOpenAccounts();                 // "select * from CabMesa "
 QStringList allWaiters();                      // "select * from vendedor "
 QStringList pendingItems(const QString& tableKey, int slot, const QString& waiterCode);
 
+// One probe of the tablet queue for the whole walk: which of these account
+// keys have items waiting for the kitchen, with their slot and waiter.
+QStringList pendingProbe(const QStringList& tableKeys);
+
 // Kitchen monitor row. dateTimeText is cut to 20, productName to 28, and the
 // complement is cut to 28 then cleaned.
 QStringList monitorRow(int identifier, const QString& dateTimeText, const QString& tableKey,

@@ -1,0 +1,21 @@
+#include "relay/BillSending.h"
+
+#include "output/Formatting.h"
+#include "relay/ConferenceBill.h"
+
+void SendConferenceBill(OutputChannels& outputs, const QString& destination, const QString& controlCode,
+                        const PrintFont& font, const QStringList& lines)
+{
+    const QString word = TrimText(destination);
+    if (word == QLatin1String("Visualizar")) {
+        outputs.showInViewer(lines.join(QStringLiteral("\r\n")));
+        return;
+    }
+    if (word == QLatin1String("Nao Imprimir"))
+        return;
+    QStringList preamble;
+    const QString control = BillControlLine(controlCode);
+    if (!control.isEmpty())
+        preamble.append(control);
+    outputs.printToPrinter(destination, font, preamble, lines);
+}

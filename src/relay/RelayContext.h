@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+#include "output/RegionalSettings.h"
+
+struct Databases;
+class LiveSettings;
+class OutputChannels;
+class RelayNotices;
+class Clock;
+class LineList;
+
+// Everything a relay cycle works with. The relay keeps nothing between cycles:
+// its state lives in the databases, the settings window's fields and the
+// settings files.
+struct RelayContext {
+    Databases& dbs;
+    LiveSettings& settings;
+    OutputChannels& outputs;
+    RelayNotices& notices;
+    const Clock& clock;
+    // The printer settings lines held by the settings window, reloaded from
+    // the file before every kitchen ticket (kept when the file is missing).
+    LineList& printerSettings;
+    RegionalSettings regional;
+    QString establishmentName;
+};
