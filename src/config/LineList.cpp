@@ -1,0 +1,136 @@
+#include "config/LineList.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+#include "config/FileError.h"
+#include "config/Windows1252.h"
+
+namespace {
+
+const QByteArray kUtf8Bom("\xEF\xBB\xBF", 3);
+const QByteArray kUtf16LeBom("\xFF\xFE", 2);
+const QByteArray kUtf16BeBom("\xFE\xFF", 2);
+
+[[noreturn]] void fail(const QString& action, const QString& path, const QString& reason)
+{
+    throw FileError(QStringLiteral("Cannot %1 \"%2\": %3").arg(action, path, reason).toStdString());
+}
+
+QString decodeUtf16(const QByteArray& bytes, QStringConverter::Encoding encoding)
+{
+    // The mark was taken off already; a second one is text and stays.
+    QStringDecoder decoder(
+        encoding, QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+    return decoder.decode(bytes);
+}
+
+QByteArray encodeUtf16(const QString& text, QStringConverter::Encoding encoding)
+{
+    QStringEncoder encoder(encoding, QStringConverter::Flag::Stateless);
+    return encoder.encode(text);
+}
+
+// CR LF, a lone LF and a lone CR each end a line; text after the last line
+// end is one more line, a line end at the very end adds none.
+QStringList splitLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    while (i < n) {
+        const QChar c = text.at(i);
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines.append(text.mid(start, i - start));
+            if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            start = ++i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < n)
+        lines.append(text.mid(start));
+    return lines;
+}
+
+} // namespace
+
+bool LineList::load(const QString& path)
+{
+    // Only a file counts: a missing path (or a folder of that name) leaves the
+    // lines as they are.
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return false;
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        fail(QStringLiteral("read"), path, file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("read"), path, file.errorString());
+
+    Encoding encoding = Encoding::Ansi;
+    QString text;
+    if (bytes.startsWith(kUtf8Bom)) {
+        encoding = Encoding::Utf8;
+        text = QString::fromUtf8(bytes.mid(kUtf8Bom.size()));
+    } else if (bytes.startsWith(kUtf16LeBom)) {
+        encoding = Encoding::Utf16LE;
+        text = decodeUtf16(bytes.mid(kUtf16LeBom.size()), QStringConverter::Utf16LE);
+    } else if (bytes.startsWith(kUtf16BeBom)) {
+        encoding = Encoding::Utf16BE;
+        text = decodeUtf16(bytes.mid(kUtf16BeBom.size()), QStringConverter::Utf16BE);
+    } else {
+        text = Windows1252::decode(bytes);
+    }
+
+    m_lines = splitLines(text);
+    m_encoding = encoding;
+    return true;
+}
+
+QString LineList::line(int index) const
+{
+    if (index < 0 || index >= m_lines.size())
+        return QString();
+    return m_lines.at(index);
+}
+
+void LineList::save(const QString& path) const
+{
+    QString text;
+    for (const QString& l : m_lines) {
+        text.append(l);
+        text.append(QLatin1String("\r\n"));
+    }
+
+    QByteArray bytes;
+    switch (m_encoding) {
+    case Encoding::Ansi:
+        bytes = Windows1252::encode(text);
+        break;
+    case Encoding::Utf8:
+        bytes = kUtf8Bom + text.toUtf8();
+        break;
+    case Encoding::Utf16LE:
+        bytes = kUtf16LeBom + encodeUtf16(text, QStringConverter::Utf16LE);
+        break;
+    case Encoding::Utf16BE:
+        bytes = kUtf16BeBom + encodeUtf16(text, QStringConverter::Utf16BE);
+        break;
+    }
+
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        fail(QStringLiteral("write"), path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        fail(QStringLiteral("write"), path, file.errorString());
+    file.close();
+    if (file.error() != QFileDevice::NoError)
+        fail(QStringLiteral("write"), path, file.errorString());
+}
