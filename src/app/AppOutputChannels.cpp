@@ -1,0 +1,21 @@
+#include "app/AppOutputChannels.h"
+
+#include "app/ViewerWindow.h"
+#include "output/PortFile.h"
+#include "output/print/PrinterChannel.h"
+
+void AppOutputChannels::showInViewer(const QString& text)
+{
+    ShowInViewer(text);
+}
+
+void AppOutputChannels::printToPort(const QString& path, const QStringList& lines)
+{
+    PrintToPort(path, lines);
+}
+
+void AppOutputChannels::printToPrinter(const QString& printerName, const PrintFont& font,
+                                       const QStringList& preamble, const QStringList& lines)
+{
+    PrintToPrinter(printerName, font, preamble, lines);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QDateTime>
+#include <QList>
+#include <QStringList>
+
+#include "output/OutputChannels.h"
+#include "output/PortFile.h"
+#include "relay/Clock.h"
+#include "relay/LiveSettings.h"
+#include "relay/RelayNotices.h"
+
+// The settings window's fields as plain values.
+struct FakeSettings : LiveSettings {
+    QString boxes[6]; // 1..5
+    QString feed = QStringLiteral("7");
+    QString ports[5];
+    QString destinationText(int box) const override { return boxes[box]; }
+    QString feedLinesText() const override { return feed; }
+    QString portPath(int slot) const override { return ports[slot]; }
+};
+
+// Records every document sent; port files are written for real so that their
+// bytes can be checked. A printer named in failingPrinters fails.
+struct RecordingOutputs : OutputChannels {
+    struct Sent {
+        QString channel; // "viewer", "port" or "printer"
+        QString target;  // path or printer name
+        QStringList preamble;
+        QStringList lines;
+        int pointSize = 0;
+    };
+    QList<Sent> sent;
+    QStringList failingPrinters;
+
+    void showInViewer(const QString& text) override
+    {
+        sent.append({QStringLiteral("viewer"), QString(), {}, text.split(QStringLiteral("\r\n")), 0});
+    }
+    void printToPort(const QString& path, const QStringList& lines) override
+    {
+        PrintToPort(path, lines);
+        sent.append({QStringLiteral("port"), path, {}, lines, 0});
+    }
+    void printToPrinter(const QString& name, const PrintFont& font, const QStringList& preamble,
+                        const QStringList& lines) override
+    {
+        if (failingPrinters.contains(name))
+            throw OutputError("impressora fora de linha");
+        sent.append({QStringLiteral("printer"), name, preamble, lines, font.pointSize});
+    }
+};
+
+struct RecordingNotices : RelayNotices {
+    QList<OutputFailure> failures;
+    QStringList cycleErrors;
+    void outputFailed(const OutputFailure& f) override { failures.append(f); }
+    void cycleFailed(const QString& message) override { cycleErrors.append(message); }
+};
+
+struct FixedClock : Clock {
+    QDateTime moment{QDate(2024, 12, 9), QTime(21, 5, 33)};
+    QDateTime now() const override { return moment; }
+};
