@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/SwitchTable.h"
 
 // The two connections and every query object of the system, each bound to its
 // database: the suite database (Logon) and the interface database (LogonP).
@@ -23,4 +24,8 @@ struct Databases {
     Query MesaPalm{LogonP, QStringLiteral("MesaPalm")}; // reading the tablet queue
     Query erro{LogonP, QStringLiteral("erro")};         // marking and deleting queue rows; creating switch tables
     Query erro2{LogonP, QStringLiteral("erro2")};       // the table-existence probe
+
+    // Table objects of the switch tables (interface database).
+    SwitchTable Fechar{LogonP, QStringLiteral("FECHAR"), QStringLiteral("FECHAR")};
+    SwitchTable Promocao{LogonP, QStringLiteral("PROMOCAO"), QStringLiteral("PROMOCAO")};
 };

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 class Connection;
+class DbError;
 
 // A named statement holder bound to one connection. A statement's life: close,
 // clear the text, add lines, then open (a select: every row is fetched at once
@@ -42,21 +43,36 @@ public:
     bool eof() const { return m_row >= rowCount(); }
 
     // Fields of the current row by name, without regard to letter case. A NULL
-    // reads as empty text or 0. An unknown name, or no current row, throws
-    // DbError; a text that does not convert to a number throws DbError.
+    // reads as empty text or 0. An open result without rows reads every field
+    // as NULL; once the walk has passed the last row, the last row stays
+    // current. An unknown name, or a query that is not open, throws DbError; a
+    // text that does not convert to a number throws DbError.
     bool hasField(const QString& name) const;
     QString fieldAsText(const QString& name) const;
     double fieldAsFloat(const QString& name) const;
     int fieldAsInteger(const QString& name) const;
 
+    // The raw value of a field: QString (text, text blob), qint64 (integers),
+    // double (floating point, numeric and decimal with their scale), QDate,
+    // QTime, QDateTime, bool, QByteArray (binary blob); NULL is an invalid
+    // QVariant.
+    QVariant field(const QString& name) const;
+    // The column names of the open result, as the server gives them.
+    const QStringList& fieldNames() const { return m_columnNames; }
+    // Rows changed by the last execute (insert, update, delete), else 0.
+    quint64 rowsAffected() const { return m_rowsAffected; }
+
 private:
     const QVariant& value(const QString& name) const;
+    void fail(const DbError& error);
 
     Connection& m_connection;
     QString m_name;
     QStringList m_lines;
     bool m_open = false;
-    QStringList m_fieldNames; // upper case
+    QStringList m_columnNames;
+    QStringList m_fieldNames; // upper case, for the look-up
     std::vector<std::vector<QVariant>> m_rows;
     int m_row = 0;
+    quint64 m_rowsAffected = 0;
 };

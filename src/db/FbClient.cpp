@@ -1,0 +1,155 @@
+#include "db/FbClient.h"
+
+#include <vector>
+
+#include <QFile>
+
+#include "config/Windows1252.h"
+
+using namespace Firebird;
+
+namespace FbClient {
+
+IMaster* master()
+{
+    static IMaster* const instance = fb_get_master_interface();
+    return instance;
+}
+
+IUtil* util()
+{
+    static IUtil* const instance = master()->getUtilInterface();
+    return instance;
+}
+
+IProvider* provider()
+{
+    // Never released: the dispatcher lives as long as the client library.
+    static IProvider* const instance = master()->getDispatcher();
+    return instance;
+}
+
+Status::Status()
+    : m_throwStatus(master()->getStatus()), m_checkStatus(master()->getStatus()),
+      m_throwing(m_throwStatus), m_checking(m_checkStatus)
+{
+}
+
+Status::~Status()
+{
+    m_throwing.dispose();
+    m_checking.dispose();
+}
+
+QString formatStatus(IStatus* status)
+{
+    std::vector<char> buffer(1024);
+    for (;;) {
+        const unsigned length = util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), status);
+        if (length < buffer.size() - 1 || buffer.size() >= 65536)
+            return Windows1252::decode(QByteArray(buffer.data(), static_cast<int>(qMin<size_t>(length, buffer.size()))))
+                .trimmed();
+        buffer.resize(buffer.size() * 4);
+    }
+}
+
+namespace {
+
+// Calls visit(code) for every error code (isc_arg_gds) of a status vector.
+template <typename Visit> void forEachCode(const intptr_t* vector, Visit visit)
+{
+    if (!vector)
+        return;
+    const intptr_t* p = vector;
+    while (*p != isc_arg_end) {
+        const intptr_t kind = *p++;
+        switch (kind) {
+        case isc_arg_gds:
+            if (!visit(*p++))
+                return;
+            break;
+        case isc_arg_cstring:
+            p += 2; // length, pointer
+            break;
+        default:
+            ++p; // one value: string, number, interpreted text, SQL state...
+            break;
+        }
+    }
+}
+
+} // namespace
+
+long firstErrorCode(const intptr_t* vector)
+{
+    long first = 0;
+    forEachCode(vector, [&](intptr_t code) {
+        first = static_cast<long>(code);
+        return false;
+    });
+    return first;
+}
+
+bool meansConnectionLost(const intptr_t* vector)
+{
+    bool lost = false;
+    forEachCode(vector, [&](intptr_t code) {
+        switch (code) {
+        case isc_network_error:      // unable to complete network request
+        case isc_net_read_err:       // error reading data from the connection
+        case isc_net_write_err:      // error writing data to the connection
+        case isc_shutdown:           // database shut down
+        case isc_att_shutdown:       // connection shut down (attachment killed)
+        case isc_conn_lost:          // connection lost to database
+        case isc_lost_db_connection: // connection lost to database
+        case isc_bad_db_handle:      // no active connection
+        case isc_net_server_shutdown: // server shutting down
+            lost = true;
+            return false;
+        default:
+            return true;
+        }
+    });
+    return lost;
+}
+
+DbError toDbError(IStatus* status)
+{
+    const intptr_t* vector = status->getErrors();
+    return DbError(formatStatus(status), firstErrorCode(vector), meansConnectionLost(vector));
+}
+
+QByteArray attachParameters()
+{
+    Status status;
+    IXpbBuilder* dpb = util()->getXpbBuilder(status.throwing(), IXpbBuilder::DPB, nullptr, 0);
+    dpb->insertString(status.throwing(), isc_dpb_user_name, kUser);
+    dpb->insertString(status.throwing(), isc_dpb_password, kPassword);
+    dpb->insertString(status.throwing(), isc_dpb_config, kProviders);
+    const QByteArray bytes(reinterpret_cast<const char*>(dpb->getBuffer(status.throwing())),
+                           static_cast<int>(dpb->getBufferLength(status.throwing())));
+    dpb->dispose();
+    return bytes;
+}
+
+QByteArray transactionParameters()
+{
+    Status status;
+    IXpbBuilder* tpb = util()->getXpbBuilder(status.throwing(), IXpbBuilder::TPB, nullptr, 0);
+    tpb->insertTag(status.throwing(), isc_tpb_write);
+    tpb->insertTag(status.throwing(), isc_tpb_read_committed);
+    tpb->insertTag(status.throwing(), isc_tpb_rec_version);
+    tpb->insertTag(status.throwing(), isc_tpb_wait);
+    tpb->insertInt(status.throwing(), isc_tpb_lock_timeout, 10);
+    const QByteArray bytes(reinterpret_cast<const char*>(tpb->getBuffer(status.throwing())),
+                           static_cast<int>(tpb->getBufferLength(status.throwing())));
+    tpb->dispose();
+    return bytes;
+}
+
+QByteArray fileName(const QString& attachString)
+{
+    return QFile::encodeName(attachString);
+}
+
+} // namespace FbClient

@@ -1,0 +1,401 @@
+#include "support/TestDatabases.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include "db/DbError.h"
+#include "db/FbClient.h"
+#include "db/Query.h"
+
+using namespace Firebird;
+
+namespace testsupport {
+
+namespace {
+
+const QString kServer = QStringLiteral("127.0.0.1");
+
+QString number(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+template <typename T> QString orNull(const std::optional<T>& value)
+{
+    if (!value)
+        return QStringLiteral("NULL");
+    if constexpr (std::is_floating_point_v<T>)
+        return number(*value);
+    else
+        return QString::number(*value);
+}
+
+QString gfixProgram()
+{
+    const QString found = QStandardPaths::findExecutable(QStringLiteral("gfix"));
+    if (!found.isEmpty())
+        return found;
+    for (const char* candidate : {"/usr/bin/gfix", "/usr/lib/x86_64-linux-gnu/firebird/3.0/bin/gfix",
+                                  "/opt/firebird/bin/gfix"}) {
+        if (QFile::exists(QString::fromLatin1(candidate)))
+            return QString::fromLatin1(candidate);
+    }
+    throw std::runtime_error("gfix not found");
+}
+
+void gfix(const QStringList& action, const QString& path)
+{
+    QProcess process;
+    QStringList arguments = action;
+    arguments << QStringLiteral("-user") << QString::fromLatin1(FbClient::kUser) << QStringLiteral("-password")
+              << QString::fromLatin1(FbClient::kPassword) << kServer + QLatin1Char(':') + path;
+    process.start(gfixProgram(), arguments);
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw std::runtime_error("gfix " + action.join(QLatin1Char(' ')).toStdString() + " failed: " +
+                                 process.readAllStandardError().toStdString() +
+                                 process.readAllStandardOutput().toStdString());
+}
+
+} // namespace
+
+QList<QVariantMap> rows(Connection& connection, const QString& sql)
+{
+    Query query(connection, QStringLiteral("testsupport"));
+    query.setSql({sql});
+    query.open();
+    QList<QVariantMap> result;
+    for (query.first(); !query.eof(); query.next()) {
+        QVariantMap row;
+        for (const QString& name : query.fieldNames())
+            row.insert(name.toUpper(), query.field(name));
+        result.append(row);
+    }
+    return result;
+}
+
+void exec(Connection& connection, const QString& sql)
+{
+    Query query(connection, QStringLiteral("testsupport"));
+    query.setSql({sql});
+    query.execute();
+}
+
+QString quote(const QString& text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
+}
+
+void createDatabase(const QString& path, const QStringList& statements)
+{
+    {
+        FbClient::Status status;
+        try {
+            IXpbBuilder* dpb =
+                FbClient::util()->getXpbBuilder(status.throwing(), IXpbBuilder::DPB, nullptr, 0);
+            dpb->insertString(status.throwing(), isc_dpb_user_name, FbClient::kUser);
+            dpb->insertString(status.throwing(), isc_dpb_password, FbClient::kPassword);
+            dpb->insertInt(status.throwing(), isc_dpb_page_size, 8192);
+            dpb->insertString(status.throwing(), isc_dpb_set_db_charset, "WIN1252");
+            dpb->insertInt(status.throwing(), isc_dpb_set_db_sql_dialect, 3);
+            const QByteArray name = FbClient::fileName(kServer + QLatin1Char(':') + path);
+            IAttachment* attachment = FbClient::provider()->createDatabase(
+                status.throwing(), name.constData(), dpb->getBufferLength(status.throwing()),
+                dpb->getBuffer(status.throwing()));
+            dpb->dispose();
+            attachment->detach(status.throwing());
+        } catch (const FbException& e) {
+            throw FbClient::toDbError(e.getStatus());
+        }
+    }
+    if (statements.isEmpty())
+        return;
+    Connection connection(kServer, path);
+    for (const QString& statement : statements)
+        exec(connection, statement);
+}
+
+bool dropDatabase(const QString& path)
+{
+    FbClient::Status status;
+    try {
+        static const QByteArray dpb = FbClient::attachParameters();
+        const QByteArray name = FbClient::fileName(kServer + QLatin1Char(':') + path);
+        IAttachment* attachment =
+            FbClient::provider()->attachDatabase(status.throwing(), name.constData(), static_cast<unsigned>(dpb.size()),
+                                                 reinterpret_cast<const unsigned char*>(dpb.constData()));
+        attachment->dropDatabase(status.checking());
+        if (status.checking()->getState() & IStatus::STATE_ERRORS) {
+            std::fprintf(stderr, "testsupport: cannot drop %s: %s\n", qPrintable(path),
+                         qPrintable(FbClient::formatStatus(status.checking())));
+            FbClient::Status detachStatus;
+            attachment->detach(detachStatus.checking());
+            if (detachStatus.checking()->getState() & IStatus::STATE_ERRORS)
+                attachment->release();
+            return false;
+        }
+        return true;
+    } catch (const FbException& e) {
+        std::fprintf(stderr, "testsupport: cannot attach %s to drop it: %s\n", qPrintable(path),
+                     qPrintable(FbClient::formatStatus(e.getStatus())));
+        return false;
+    }
+}
+
+void shutDownDatabase(const QString& path)
+{
+    gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0")}, path);
+}
+
+void bringDatabaseOnline(const QString& path)
+{
+    gfix({QStringLiteral("-online")}, path);
+}
+
+ServerFolder::ServerFolder() : m_dir(QDir::tempPath() + QStringLiteral("/zelbor-db-XXXXXX"))
+{
+    if (!m_dir.isValid())
+        throw std::runtime_error("cannot create a temporary folder: " + m_dir.errorString().toStdString());
+    // The server runs as its own user and creates the database files here.
+    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
+                                            QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                                            QFile::WriteOther | QFile::ExeOther);
+}
+
+void ServerFolder::writeFile(const QString& name, const QByteArray& bytes) const
+{
+    QFile file(m_dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
+        throw std::runtime_error("cannot write " + file.fileName().toStdString());
+}
+
+QStringList interfaceSchema()
+{
+    return {
+        QStringLiteral("CREATE TABLE mesa (\n"
+                       "  id INTEGER,\n"
+                       "  mesa VARCHAR(20),\n"
+                       "  imp VARCHAR(1),\n"
+                       "  COZINHA VARCHAR(1),\n"
+                       "  vend INTEGER,\n"
+                       "  Codigo VARCHAR(30),\n"
+                       "  Nomep VARCHAR(120),\n"
+                       "  Texto VARCHAR(120),\n"
+                       "  Quant DOUBLE PRECISION,\n"
+                       "  Valor DOUBLE PRECISION)"),
+    };
+}
+
+QStringList suiteSchema()
+{
+    return {
+        QStringLiteral("CREATE TABLE CabMesa (\n"
+                       "  ID INTEGER NOT NULL,\n"
+                       "  MESA VARCHAR(10),\n"
+                       "  VENDEDOR INTEGER,\n"
+                       "  HORA TIME,\n"
+                       "  VALOR DOUBLE PRECISION,\n"
+                       "  DELIVERY DOUBLE PRECISION,\n"
+                       "  STATUS INTEGER,\n"
+                       "  CLIENTE INTEGER,\n"
+                       "  DATA DATE,\n"
+                       "  OBS VARCHAR(20),\n"
+                       "  TAXA VARCHAR(1),\n"
+                       "  COUVER VARCHAR(1),\n"
+                       "  HORA2 TIME,\n"
+                       "  COMPLEMENTO VARCHAR(30),\n"
+                       "  REMOTO INTEGER,\n"
+                       "  COMANDA VARCHAR(6),\n"
+                       "  GUIA INTEGER,\n"
+                       "  EDELY VARCHAR(1),\n"
+                       "  DELYENTREGA INTEGER,\n"
+                       "  DELYTAXA FLOAT,\n"
+                       "  CLIMESA INTEGER,\n"
+                       "  FECHADO TIME)"),
+        QStringLiteral("CREATE TABLE vendedor (\n"
+                       "  ID INTEGER NOT NULL,\n"
+                       "  CODIGO INTEGER,\n"
+                       "  NOME VARCHAR(30),\n"
+                       "  ENDERECO VARCHAR(30),\n"
+                       "  CIDADE VARCHAR(20),\n"
+                       "  ESTADO VARCHAR(2),\n"
+                       "  CNPJ VARCHAR(20),\n"
+                       "  ESTADUAL VARCHAR(20),\n"
+                       "  CEP VARCHAR(10),\n"
+                       "  VALOR DOUBLE PRECISION,\n"
+                       "  FONE VARCHAR(14),\n"
+                       "  AFASTA DATE,\n"
+                       "  ADMISSAO DATE,\n"
+                       "  CARGO VARCHAR(12),\n"
+                       "  ATENDE VARCHAR(1))"),
+        QStringLiteral("CREATE TABLE mesa (\n"
+                       "  ID INTEGER NOT NULL,\n"
+                       "  IDMESA INTEGER,\n"
+                       "  CODIGO VARCHAR(30),\n"
+                       "  VALOR DOUBLE PRECISION,\n"
+                       "  QUANT DOUBLE PRECISION,\n"
+                       "  MESA VARCHAR(10),\n"
+                       "  TEXTO VARCHAR(39),\n"
+                       "  NOMEP VARCHAR(120),\n"
+                       "  VEND INTEGER,\n"
+                       "  COZINHA VARCHAR(1),\n"
+                       "  COMPL VARCHAR(30),\n"
+                       "  COMPLEMENTO VARCHAR(30))"),
+        QStringLiteral("CREATE TABLE cozinha2 (\n"
+                       "  ID INTEGER NOT NULL,\n"
+                       "  IDMESA INTEGER,\n"
+                       "  HORA VARCHAR(20),\n"
+                       "  MESA VARCHAR(15),\n"
+                       "  GARCOM VARCHAR(10),\n"
+                       "  CAIXA INTEGER,\n"
+                       "  PRODUTO VARCHAR(38),\n"
+                       "  QUANT FLOAT,\n"
+                       "  COMPL VARCHAR(38),\n"
+                       "  OK VARCHAR(1))"),
+        QStringLiteral("CREATE TABLE GeraID (ID INTEGER)"),
+        QStringLiteral("INSERT INTO GeraID (ID) VALUES (1)"),
+        QStringLiteral("CREATE GENERATOR MESA"),
+        QStringLiteral("CREATE GENERATOR COZINHA2"),
+    };
+}
+
+DatabasePair::DatabasePair(Create create)
+{
+    m_interface.setHost(kServer);
+    m_interface.setDatabase(interfacePath());
+    m_suite.setHost(kServer);
+    m_suite.setDatabase(suitePath());
+    if (create == Create::Both || create == Create::InterfaceOnly)
+        createInterface();
+    if (create == Create::Both || create == Create::SuiteOnly)
+        createSuite();
+}
+
+DatabasePair::~DatabasePair()
+{
+    closeConnections();
+    if (m_hasInterface)
+        dropDatabase(interfacePath());
+    if (m_hasSuite)
+        dropDatabase(suitePath());
+}
+
+QString DatabasePair::interfacePath() const
+{
+    return m_folder.file(QStringLiteral("KAVRPALMS.FDB"));
+}
+
+QString DatabasePair::suitePath() const
+{
+    return m_folder.file(QStringLiteral("KAVRZELBOR20.FDB"));
+}
+
+std::unique_ptr<Databases> DatabasePair::connect(const RegionalSettings& regional) const
+{
+    auto dbs = std::make_unique<Databases>(regional);
+    aim(*dbs);
+    dbs->LogonP.open();
+    dbs->Logon.open();
+    return dbs;
+}
+
+void DatabasePair::aim(Databases& dbs) const
+{
+    dbs.LogonP.setHost(kServer);
+    dbs.LogonP.setDatabase(interfacePath());
+    dbs.Logon.setHost(kServer);
+    dbs.Logon.setDatabase(suitePath());
+}
+
+void DatabasePair::insertQueueItem(const QueueItem& item)
+{
+    execInterface(QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Texto, Quant, Valor) "
+                                 "values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
+                      .arg(QString::number(item.id), quote(item.mesa), quote(item.imp), quote(item.cozinha),
+                           orNull(item.vend), quote(item.codigo), quote(item.nomep), quote(item.texto),
+                           orNull(item.quant))
+                      .arg(orNull(item.valor)));
+}
+
+void DatabasePair::insertCloseRequest(int id, const QString& mesa, std::optional<double> persons, int vend)
+{
+    QueueItem request;
+    request.id = id;
+    request.mesa = mesa;
+    request.imp = QStringLiteral("0");
+    request.cozinha = QStringLiteral("7");
+    request.vend = vend;
+    request.quant = persons;
+    request.valor = std::nullopt;
+    insertQueueItem(request);
+}
+
+void DatabasePair::insertAccount(const Account& account)
+{
+    const QString hora =
+        account.hora ? quote(account.hora->toString(QStringLiteral("HH:mm:ss.zzz"))) : QStringLiteral("NULL");
+    execSuite(QStringLiteral("insert into CabMesa (ID, MESA, VENDEDOR, HORA, VALOR, DELIVERY, STATUS) "
+                             "values (%1, %2, %3, %4, %5, %6, %7)")
+                  .arg(QString::number(account.id), quote(account.mesa), orNull(account.vendedor), hora,
+                       orNull(account.valor), orNull(account.delivery), orNull(account.status)));
+}
+
+void DatabasePair::insertWaiter(const Waiter& waiter)
+{
+    execSuite(QStringLiteral("insert into vendedor (ID, CODIGO, NOME) values (%1, %2, %3)")
+                  .arg(QString::number(waiter.id), QString::number(waiter.codigo), quote(waiter.nome)));
+}
+
+void DatabasePair::createInterface()
+{
+    createDatabase(interfacePath(), interfaceSchema());
+    m_hasInterface = true;
+}
+
+void DatabasePair::createSuite()
+{
+    createDatabase(suitePath(), suiteSchema());
+    m_hasSuite = true;
+}
+
+void DatabasePair::dropInterface()
+{
+    m_interface.close();
+    if (m_hasInterface && dropDatabase(interfacePath()))
+        m_hasInterface = false;
+}
+
+void DatabasePair::dropSuite()
+{
+    m_suite.close();
+    if (m_hasSuite && dropDatabase(suitePath()))
+        m_hasSuite = false;
+}
+
+void DatabasePair::closeConnections()
+{
+    m_interface.close();
+    m_suite.close();
+}
+
+SettingsFolderGuard::SettingsFolderGuard(const QString& folder)
+    : m_previous(qgetenv("KAVRIN_DIR")), m_hadPrevious(qEnvironmentVariableIsSet("KAVRIN_DIR"))
+{
+    qputenv("KAVRIN_DIR", QFile::encodeName(folder));
+}
+
+SettingsFolderGuard::~SettingsFolderGuard()
+{
+    if (m_hadPrevious)
+        qputenv("KAVRIN_DIR", m_previous);
+    else
+        qunsetenv("KAVRIN_DIR");
+}
+
+} // namespace testsupport
