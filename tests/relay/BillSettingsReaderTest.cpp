@@ -1,0 +1,259 @@
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "output/Formatting.h"
+#include "output/RegionalSettings.h"
+#include "relay/BillSettingsReader.h"
+#include "relay/ConferenceBill.h"
+
+namespace {
+
+void WriteLines(const QString& path, const QStringList& lines)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    for (const QString& line : lines)
+        file.write(line.toLatin1() + "\r\n");
+}
+
+// A shop settings file with the given service and cover lines.
+QStringList SetupLines(const QString& service, const QString& cover)
+{
+    QStringList lines(23, QStringLiteral("x"));
+    lines[0] = QStringLiteral("Taxa de servico");
+    lines[1] = service;
+    lines[2] = cover;
+    lines[8] = QStringLiteral("1");
+    lines[10] = QStringLiteral("Obrigado");
+    lines[11] = QStringLiteral(" Volte sempre ");
+    lines[22] = QStringLiteral("Couvert");
+    return lines;
+}
+
+class BillSettingsReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString setupPath() const { return m_dir.filePath(QStringLiteral("setup.INI")); }
+    QString fontePath() const { return m_dir.filePath(QStringLiteral("fonte.INI")); }
+
+    BillSettings read(const QString& quant = QStringLiteral("2"))
+    {
+        return m_reader.forRequest(setupPath(), fontePath(), quant, m_rs);
+    }
+
+    // The fee lines of a bill of one item of 100,00 built with the settings.
+    QStringList feeLines(const BillSettings& settings) const
+    {
+        BillInput in;
+        in.mesa = QStringLiteral("5");
+        in.items = { BillItem { QStringLiteral("1"), QStringLiteral("ITEM"), 100.0, 1 } };
+        in.settings = settings;
+        in.now = QDateTime(QDate(2024, 12, 9), QTime(21, 5, 33));
+        const QStringList bill = BuildConferenceBill(in, m_rs);
+        const qsizetype total
+            = bill.indexOf(LabelValueLine(QStringLiteral("Total"), QStringLiteral("100,00")));
+        const qsizetype rule
+            = bill.indexOf(LabelValueLine(QStringLiteral(" "), QStringLiteral("-------------")));
+        return bill.mid(total + 1, rule - total - 1);
+    }
+
+    QTemporaryDir m_dir;
+    BillSettingsReader m_reader;
+    RegionalSettings m_rs = RegionalSettings::brazilian();
+};
+
+} // namespace
+
+TEST_F(BillSettingsReaderTest, ServiceLine)
+{
+    struct Case {
+        QString line;
+        QString text;
+        double percent;
+        QString fee; // empty: no service line
+    };
+    const QList<Case> cases = {
+        { QStringLiteral("0"), QStringLiteral("0"), 0, QString() },
+        { QStringLiteral("0,00"), QStringLiteral("0,00"), 0, QStringLiteral("0,00") },
+        { QStringLiteral("10"), QStringLiteral("10"), 10, QStringLiteral("10,00") },
+        { QStringLiteral(" 10 "), QStringLiteral(" 10 "), 10, QStringLiteral("10,00") },
+        { QStringLiteral("12,5"), QStringLiteral("12,5"), 12.5, QStringLiteral("12,50") },
+        { QStringLiteral("abc"), QStringLiteral("0"), 0, QString() },
+        { QStringLiteral("10.5"), QStringLiteral("0"), 0, QString() }, // a point is not the separator
+        { QStringLiteral("1.000"), QStringLiteral("0"), 0, QString() }, // nor a grouping mark
+        { QString(), QStringLiteral("0"), 0, QString() },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        WriteLines(setupPath(), SetupLines(c.line, QStringLiteral("0")));
+        const BillSettings s = read();
+        EXPECT_EQ(s.serviceText, c.text);
+        EXPECT_EQ(s.servicePercent, c.percent);
+        const QStringList expected = c.fee.isEmpty()
+            ? QStringList()
+            : QStringList { LabelValueLine(QStringLiteral("Taxa de servico"), c.fee) };
+        EXPECT_EQ(feeLines(s), expected);
+    }
+}
+
+TEST_F(BillSettingsReaderTest, CoverLine)
+{
+    struct Case {
+        QString line;
+        QString text;
+        double perPerson;
+        QString cover; // for two people; empty: no cover line
+    };
+    const QList<Case> cases = {
+        { QStringLiteral("abc"), QStringLiteral("0"), 0, QString() },
+        { QStringLiteral("0,001"), QStringLiteral("0"), 0, QString() },
+        { QStringLiteral("-0,001"), QStringLiteral("0"), 0, QString() },
+        { QStringLiteral("0"), QStringLiteral("0"), 0, QString() },
+        { QStringLiteral("0,00"), QStringLiteral("0"), 0, QString() },
+        { QString(), QStringLiteral("0"), 0, QString() },
+        // Rounds to one cent in the text; the charge uses the number unrounded.
+        { QStringLiteral("0,005"), QStringLiteral("0,01"), 0.005, QStringLiteral("0,01") },
+        { QStringLiteral("2,5"), QStringLiteral("2,50"), 2.5, QStringLiteral("5,00") },
+        { QStringLiteral(" 3 "), QStringLiteral("3,00"), 3, QStringLiteral("6,00") },
+        { QStringLiteral("1,236"), QStringLiteral("1,24"), 1.236, QStringLiteral("2,47") },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        WriteLines(setupPath(), SetupLines(QStringLiteral("0"), c.line));
+        const BillSettings s = read(QStringLiteral("2"));
+        EXPECT_EQ(s.coverText, c.text);
+        if (!c.cover.isEmpty())
+            EXPECT_EQ(s.coverPerPerson, c.perPerson);
+        const QStringList expected = c.cover.isEmpty()
+            ? QStringList()
+            : QStringList { LabelValueLine(QStringLiteral("Couvert"), c.cover) };
+        EXPECT_EQ(feeLines(s), expected);
+    }
+}
+
+TEST_F(BillSettingsReaderTest, PeopleCount)
+{
+    struct Case {
+        QString quant;
+        QString text;
+        double people;
+    };
+    const QList<Case> cases = {
+        { QString(), QStringLiteral("1"), 1 },
+        { QStringLiteral("0"), QStringLiteral("1"), 1 },
+        { QStringLiteral("0,00"), QStringLiteral("1"), 1 },
+        { QStringLiteral("abc"), QStringLiteral("1"), 1 },
+        { QStringLiteral("3"), QStringLiteral("3"), 3 },
+        { QStringLiteral("2,5"), QStringLiteral("2,5"), 2.5 },
+        { QStringLiteral(" 4"), QStringLiteral(" 4"), 4 },
+    };
+    WriteLines(setupPath(), SetupLines(QStringLiteral("0"), QStringLiteral("0")));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.quant.toStdString());
+        const BillSettings s = read(c.quant);
+        EXPECT_EQ(s.peopleText, c.text);
+        EXPECT_EQ(s.people, c.people);
+    }
+
+    BillInput in;
+    in.settings = read(QStringLiteral("abc"));
+    in.items = { BillItem { QStringLiteral("1"), QStringLiteral("ITEM"), 30.0, 1 } };
+    EXPECT_TRUE(BuildConferenceBill(in, m_rs).contains(
+        LabelValueLine(QStringLiteral("Desp p/Pessoas [1]"), QStringLiteral("30,00"))));
+}
+
+TEST_F(BillSettingsReaderTest, FontSize)
+{
+    struct Case {
+        QString line0;
+        int size;
+    };
+    const QList<Case> cases = {
+        { QStringLiteral("9"), 9 },
+        { QStringLiteral(" 9"), 9 },
+        { QStringLiteral("9 "), 7 },
+        { QStringLiteral("abc"), 7 },
+        { QString(), 7 },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line0.toStdString());
+        WriteLines(fontePath(), { c.line0, QStringLiteral("12") });
+        EXPECT_EQ(read().fontSize, c.size);
+    }
+
+    // Read afresh every time: a removed file does not leave the last size.
+    WriteLines(fontePath(), { QStringLiteral("11") });
+    EXPECT_EQ(read().fontSize, 11);
+    ASSERT_TRUE(QFile::remove(fontePath()));
+    EXPECT_EQ(read().fontSize, 7);
+}
+
+TEST_F(BillSettingsReaderTest, MissingSetupFromTheStart)
+{
+    const BillSettings s = read();
+    EXPECT_EQ(s.serviceText, QStringLiteral("0"));
+    EXPECT_EQ(s.coverText, QStringLiteral("0"));
+    EXPECT_TRUE(s.serviceLabel.isEmpty());
+    EXPECT_TRUE(s.coverLabel.isEmpty());
+    EXPECT_TRUE(s.controlCode.isEmpty());
+    EXPECT_TRUE(s.footer1.isEmpty());
+    EXPECT_TRUE(s.footer2.isEmpty());
+    EXPECT_EQ(s.fontSize, 7);
+    EXPECT_EQ(feeLines(s), QStringList());
+    EXPECT_TRUE(BillControlLine(s.controlCode).isEmpty());
+}
+
+TEST_F(BillSettingsReaderTest, LinesReadAsStoredAndKeptWhenFileGoes)
+{
+    QStringList lines = SetupLines(QStringLiteral("10"), QStringLiteral("2"));
+    lines[0] = QStringLiteral("  Servico  ");
+    WriteLines(setupPath(), lines);
+    BillSettings s = read();
+    EXPECT_EQ(s.serviceLabel, QStringLiteral("  Servico  "));
+    EXPECT_EQ(s.coverLabel, QStringLiteral("Couvert"));
+    EXPECT_EQ(s.controlCode, QStringLiteral("1"));
+    EXPECT_EQ(s.footer1, QStringLiteral("Obrigado"));
+    EXPECT_EQ(s.footer2, QStringLiteral(" Volte sempre "));
+    EXPECT_EQ(s.serviceText, QStringLiteral("10"));
+    EXPECT_EQ(s.coverText, QStringLiteral("2,00"));
+
+    // Without the file: no fees, but labels, control code and footers as last read.
+    ASSERT_TRUE(QFile::remove(setupPath()));
+    s = read();
+    EXPECT_EQ(s.serviceText, QStringLiteral("0"));
+    EXPECT_EQ(s.coverText, QStringLiteral("0"));
+    EXPECT_EQ(s.serviceLabel, QStringLiteral("  Servico  "));
+    EXPECT_EQ(s.controlCode, QStringLiteral("1"));
+    EXPECT_EQ(s.footer1, QStringLiteral("Obrigado"));
+    EXPECT_EQ(s.footer2, QStringLiteral(" Volte sempre "));
+    EXPECT_EQ(feeLines(s), QStringList());
+
+    // A shorter file replaces every line: the lines it lacks read empty.
+    WriteLines(setupPath(), { QStringLiteral("Taxa"), QStringLiteral("5") });
+    s = read();
+    EXPECT_EQ(s.serviceText, QStringLiteral("5"));
+    EXPECT_EQ(s.coverText, QStringLiteral("0"));
+    EXPECT_TRUE(s.controlCode.isEmpty());
+    EXPECT_TRUE(s.footer1.isEmpty());
+    EXPECT_TRUE(s.coverLabel.isEmpty());
+}
+
+TEST_F(BillSettingsReaderTest, SettingsFolderFiles)
+{
+    const QByteArray saved = qgetenv("KAVRIN_DIR");
+    qputenv("KAVRIN_DIR", m_dir.path().toLocal8Bit());
+    // Names as another program may have written them, in other letter case.
+    WriteLines(
+        m_dir.filePath(QStringLiteral("SETUP.ini")), SetupLines(QStringLiteral("10"), QStringLiteral("0")));
+    WriteLines(m_dir.filePath(QStringLiteral("Fonte.ini")), { QStringLiteral("10") });
+    const BillSettings s = m_reader.forRequest(QStringLiteral("2"), m_rs);
+    if (saved.isNull())
+        qunsetenv("KAVRIN_DIR");
+    else
+        qputenv("KAVRIN_DIR", saved);
+    EXPECT_EQ(s.serviceText, QStringLiteral("10"));
+    EXPECT_EQ(s.fontSize, 10);
+}
