@@ -1,0 +1,567 @@
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include <QByteArray>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPageSize>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cups/cups.h>
+
+#include "output/OutputChannels.h"
+#include "output/print/PrinterChannel.h"
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// The queues scripts/lib/test-printers.sh creates.
+const QString kRawQueue = QStringLiteral("ZelborRaw");
+const QString kPdfQueue = QStringLiteral("ZelborPdf");
+const int kRawPort = 9109;
+
+template <typename F> QString errorOf(F&& call)
+{
+    try {
+        call();
+    } catch (const OutputError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no error>");
+}
+
+// Stands in for the receipt printer behind the raw queue: accepts the
+// connections of the CUPS socket backend on 127.0.0.1 and keeps the bytes of
+// each connection as one job.
+class RawPrinterListener {
+public:
+    RawPrinterListener()
+    {
+        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd_ < 0)
+            return;
+        int yes = 1;
+        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+        sockaddr_in addr {};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(kRawPort);
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        // Another test program may still hold the port for a moment.
+        bool bound = false;
+        for (int attempt = 0; attempt < 50 && !bound; ++attempt) {
+            bound = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+            if (!bound)
+                std::this_thread::sleep_for(100ms);
+        }
+        if (!bound || ::listen(fd_, 4) != 0) {
+            ::close(fd_);
+            fd_ = -1;
+            return;
+        }
+        thread_ = std::thread([this] { run(); });
+    }
+
+    ~RawPrinterListener()
+    {
+        stop_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        if (fd_ >= 0)
+            ::close(fd_);
+    }
+
+    bool listening() const { return fd_ >= 0; }
+
+    // The bytes of the next job, waiting at most `limit` for it.
+    std::optional<QByteArray> nextJob(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_for(lock, limit, [this] { return !jobs_.empty(); }))
+            return std::nullopt;
+        QByteArray job = jobs_.front();
+        jobs_.pop_front();
+        return job;
+    }
+
+private:
+    void run()
+    {
+        while (!stop_) {
+            pollfd listener { fd_, POLLIN, 0 };
+            if (::poll(&listener, 1, 100) <= 0)
+                continue;
+            const int conn = ::accept(fd_, nullptr, nullptr);
+            if (conn < 0)
+                continue;
+            QByteArray bytes;
+            char buffer[4096];
+            while (!stop_) {
+                pollfd peer { conn, POLLIN, 0 };
+                if (::poll(&peer, 1, 100) <= 0)
+                    continue;
+                const ssize_t n = ::read(conn, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                bytes.append(buffer, n);
+            }
+            ::close(conn);
+            {
+                std::lock_guard lock(mutex_);
+                jobs_.push_back(bytes);
+            }
+            arrived_.notify_all();
+        }
+    }
+
+    int fd_ = -1;
+    std::atomic<bool> stop_ { false };
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<QByteArray> jobs_;
+};
+
+bool queueExists(const QString& queue)
+{
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toLocal8Bit().constData(), nullptr);
+    cupsFreeDests(dest ? 1 : 0, dest);
+    return dest != nullptr;
+}
+
+bool acceptsJobs(const QString& queue)
+{
+    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toLocal8Bit().constData(), nullptr);
+    if (!dest)
+        return false;
+    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
+    const bool result = !accepting || qstrcmp(accepting, "false") != 0;
+    cupsFreeDests(1, dest);
+    return result;
+}
+
+void runQuietly(const QString& program, const QStringList& args)
+{
+    QProcess process;
+    process.start(program, args);
+    process.waitForFinished(10000);
+}
+
+// Every job of the queue: id, state, format.
+struct JobInfo {
+    int id;
+    ipp_jstate_t state;
+    QString format;
+};
+
+std::vector<JobInfo> jobsOf(const QString& queue)
+{
+    cups_job_t* jobs = nullptr;
+    const int count
+        = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toLocal8Bit().constData(), 0, CUPS_WHICHJOBS_ALL);
+    std::vector<JobInfo> result;
+    for (int i = 0; i < count; ++i)
+        result.push_back({ jobs[i].id, jobs[i].state, QString::fromUtf8(jobs[i].format) });
+    cupsFreeJobs(count, jobs);
+    return result;
+}
+
+int lastJobId(const QString& queue)
+{
+    int last = 0;
+    for (const JobInfo& job : jobsOf(queue))
+        last = std::max(last, job.id);
+    return last;
+}
+
+// Polls the job until it has ended (completed, cancelled or aborted) or the
+// limit passes; returns the last state seen.
+ipp_jstate_t waitForJobEnd(const QString& queue, int id, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    for (;;) {
+        for (const JobInfo& job : jobsOf(queue)) {
+            if (job.id == id)
+                state = job.state;
+        }
+        if (state >= IPP_JSTATE_CANCELED || std::chrono::steady_clock::now() > deadline)
+            return state;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+// Waits until the queue has no job left that is still to end.
+bool waitForIdleQueue(const QString& queue, std::chrono::milliseconds limit)
+{
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+        bool active = false;
+        for (const JobInfo& job : jobsOf(queue))
+            active = active || job.state < IPP_JSTATE_CANCELED;
+        if (!active)
+            return true;
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        std::this_thread::sleep_for(100ms);
+    }
+}
+
+// Sets an environment variable for the life of the object, restoring it after.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value)
+        : name_(name)
+    {
+        if (const char* old = std::getenv(name))
+            old_ = old;
+        if (value)
+            ::setenv(name, value, 1);
+        else
+            ::unsetenv(name);
+    }
+    ~ScopedEnv()
+    {
+        if (old_)
+            ::setenv(name_, old_->c_str(), 1);
+        else
+            ::unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+// The text pdftotext finds in the file, page by page (pages split on form
+// feed), lines with their trailing blanks removed.
+std::vector<QStringList> pdfText(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"),
+        { QStringLiteral("-layout"), QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf,
+            QStringLiteral("-") });
+    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        return {};
+    const QString text = QString::fromUtf8(process.readAllStandardOutput());
+    std::vector<QStringList> pages;
+    for (const QString& page : text.split(QLatin1Char('\f'))) {
+        QStringList lines = page.split(QLatin1Char('\n'));
+        for (QString& line : lines) {
+            while (line.endsWith(QLatin1Char(' ')))
+                line.chop(1);
+        }
+        while (!lines.isEmpty() && lines.last().isEmpty())
+            lines.removeLast();
+        pages.push_back(lines);
+    }
+    // pdftotext ends the last page with a form feed too.
+    while (!pages.empty() && pages.back().isEmpty())
+        pages.pop_back();
+    return pages;
+}
+
+// The lines of a page without the blank lines pdftotext puts around them.
+QStringList nonEmpty(const QStringList& lines)
+{
+    QStringList out;
+    for (const QString& line : lines) {
+        if (!line.trimmed().isEmpty())
+            out << line;
+    }
+    return out;
+}
+
+const PrintFont kFont { QStringLiteral("Lucida Console"), 10 };
+
+// ---------------------------------------------------------------------------
+// Choosing the queue
+
+TEST(ChoosePrinterTest, MatchesWithoutLetterCaseElseTakesTheDefault)
+{
+    const QStringList installed { QStringLiteral("Cozinha"), QStringLiteral("ZelborRaw"),
+        QStringLiteral("Bar HP") };
+    const QString fallback = QStringLiteral("Caixa");
+    struct Case {
+        const char* wanted;
+        const char* chosen;
+    } cases[] = {
+        { "ZelborRaw", "ZelborRaw" },
+        { "zelborraw", "ZelborRaw" },
+        { "COZINHA", "Cozinha" },
+        { "bar hp", "Bar HP" },
+        { "Bar HP ", "Caixa" }, // blanks are part of the name
+        { " Cozinha", "Caixa" },
+        { "", "Caixa" },
+        { "Informar Porta", "Caixa" },
+        { "Impressora que nao existe", "Caixa" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrinterChannel::choosePrinter(installed, QString::fromUtf8(c.wanted), fallback),
+            QString::fromUtf8(c.chosen))
+            << "wanted \"" << c.wanted << "\"";
+    }
+}
+
+TEST(ChoosePrinterTest, NoMatchAndNoDefaultThrows)
+{
+    const QString noneInstalled
+        = errorOf([] { PrinterChannel::choosePrinter({}, QStringLiteral("Cozinha"), QString()); });
+    EXPECT_EQ(noneInstalled, QStringLiteral("Nenhuma impressora instalada."));
+
+    const QString noDefault = errorOf([] {
+        PrinterChannel::choosePrinter({ QStringLiteral("Bar") }, QStringLiteral("Cozinha"), QString());
+    });
+    EXPECT_TRUE(noDefault.contains(QStringLiteral("Cozinha"))) << noDefault.toStdString();
+    EXPECT_TRUE(noDefault.contains(QStringLiteral("padrão"))) << noDefault.toStdString();
+
+    // A matching name needs no default.
+    EXPECT_EQ(PrinterChannel::choosePrinter({ QStringLiteral("Bar") }, QStringLiteral("BAR"), QString()),
+        QStringLiteral("Bar"));
+}
+
+// ---------------------------------------------------------------------------
+// Rendering pages
+
+class RenderTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+
+    QString pdfPath() const { return dir.filePath(QStringLiteral("page.pdf")); }
+
+    // A writer for a narrow receipt-like page without margins.
+    std::unique_ptr<QPdfWriter> writer(QSizeF sizeMm)
+    {
+        auto w = std::make_unique<QPdfWriter>(pdfPath());
+        w->setPageSize(QPageSize(sizeMm, QPageSize::Millimeter));
+        w->setPageMargins(QMarginsF(0, 0, 0, 0));
+        return w;
+    }
+};
+
+TEST_F(RenderTest, PrintFontFallsBackToAnInstalledFixedPitchFamily)
+{
+    const QFont font = PrinterChannel::printFont(PrintFont { QStringLiteral("Lucida Console"), 9 });
+    EXPECT_EQ(font.pointSize(), 9);
+    EXPECT_TRUE(QFontInfo(font).fixedPitch()) << QFontInfo(font).family().toStdString();
+    const QFontMetricsF metrics(font);
+    EXPECT_DOUBLE_EQ(
+        metrics.horizontalAdvance(QStringLiteral("iiii")), metrics.horizontalAdvance(QStringLiteral("MMMM")));
+}
+
+TEST_F(RenderTest, EachLineBecomesOnePrintedLineWithItsText)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QStringList lines {
+        QStringLiteral("    SIMPLES CONFERENCIA DA CONTA"),
+        QStringLiteral("Com/Mesa: 000012"),
+        QStringLiteral("Pão de queijo       2 x 3,50   7,00"),
+        QString(),
+        QStringLiteral("Serviço                        0,70"),
+        QStringLiteral("-------------------------------------"),
+    };
+    {
+        auto w = writer(QSizeF(80, 120));
+        PrinterChannel::renderLinesToDevice(*w, kFont, lines);
+    }
+    const auto pages = pdfText(pdfPath());
+    ASSERT_EQ(pages.size(), 1u);
+    // pdftotext lays the columns out from the leftmost glyph; the lines all
+    // start at the same left edge, so only the leading blanks of the first
+    // line (relative to the others) are kept.
+    QStringList expected = nonEmpty(lines);
+    EXPECT_EQ(nonEmpty(pages[0]), expected);
+}
+
+TEST_F(RenderTest, ALineWiderThanThePageGoesOnOnTheNextPrintedLine)
+{
+    ASSERT_TRUE(dir.isValid());
+    auto w = writer(QSizeF(40, 100));
+    const QFontMetricsF metrics(PrinterChannel::printFont(kFont), w.get());
+    const int perLine = int(w->width() / metrics.horizontalAdvance(QLatin1Char('M')));
+    ASSERT_GT(perLine, 5);
+
+    // Characters that show where each printed line was cut.
+    QString longLine;
+    for (int i = 0; longLine.size() < 2 * perLine + 3; ++i)
+        longLine += QChar(u'A' + i % 26);
+    PrinterChannel::renderLinesToDevice(
+        *w, kFont, { QStringLiteral("antes"), longLine, QStringLiteral("depois") });
+    w.reset();
+
+    const auto pages = pdfText(pdfPath());
+    ASSERT_EQ(pages.size(), 1u);
+    EXPECT_EQ(nonEmpty(pages[0]),
+        (QStringList { QStringLiteral("antes"), longLine.left(perLine), longLine.mid(perLine, perLine),
+            longLine.mid(2 * perLine), QStringLiteral("depois") }));
+}
+
+TEST_F(RenderTest, ANewPageStartsWhenAPageIsFull)
+{
+    ASSERT_TRUE(dir.isValid());
+    auto w = writer(QSizeF(60, 40));
+    const QFontMetricsF metrics(PrinterChannel::printFont(kFont), w.get());
+    const int perPage = int(w->height() / metrics.lineSpacing());
+    ASSERT_GT(perPage, 2);
+
+    QStringList lines;
+    for (int i = 1; i <= 2 * perPage + 1; ++i)
+        lines << QStringLiteral("Linha %1").arg(i, 3, 10, QLatin1Char('0'));
+    PrinterChannel::renderLinesToDevice(*w, kFont, lines);
+    w.reset();
+
+    const auto pages = pdfText(pdfPath());
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(nonEmpty(pages[0]), lines.mid(0, perPage));
+    EXPECT_EQ(nonEmpty(pages[1]), lines.mid(perPage, perPage));
+    EXPECT_EQ(nonEmpty(pages[2]), lines.mid(2 * perPage));
+}
+
+TEST_F(RenderTest, BlankLinesTakeTheirPlaceOnThePage)
+{
+    ASSERT_TRUE(dir.isValid());
+    auto w = writer(QSizeF(60, 40));
+    const QFontMetricsF metrics(PrinterChannel::printFont(kFont), w.get());
+    const int perPage = int(w->height() / metrics.lineSpacing());
+
+    // Only blank lines fill the first page; the text lands on the second.
+    QStringList lines;
+    for (int i = 0; i < perPage; ++i)
+        lines << QString();
+    lines << QStringLiteral("fim");
+    PrinterChannel::renderLinesToDevice(*w, kFont, lines);
+    w.reset();
+
+    const auto pages = pdfText(pdfPath());
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_TRUE(nonEmpty(pages[0]).isEmpty());
+    EXPECT_EQ(nonEmpty(pages[1]), QStringList { QStringLiteral("fim") });
+}
+
+// ---------------------------------------------------------------------------
+// Printing on the test queues
+
+class PrinterQueueTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(queueExists(kRawQueue) && queueExists(kPdfQueue))
+            << "test queues missing: run setup_test_printers (scripts/lib/test-printers.sh)";
+        // A queue an earlier run left stopped or rejecting, or jobs of it still
+        // waiting for a printer, would spoil this run.
+        for (const QString& queue : { kRawQueue, kPdfQueue }) {
+            runQuietly(QStringLiteral("cupsenable"), { queue });
+            runQuietly(QStringLiteral("cupsaccept"), { queue });
+        }
+        cupsCancelJob2(CUPS_HTTP_DEFAULT, kRawQueue.toLocal8Bit().constData(), CUPS_JOBID_ALL, 1);
+        ASSERT_TRUE(waitForIdleQueue(kRawQueue, 10s));
+    }
+
+    // Prints through the channel and returns what reached the raw printer.
+    std::optional<QByteArray> printAndReceive(
+        const QString& name, const QStringList& preamble, const QStringList& lines)
+    {
+        RawPrinterListener listener;
+        if (!listener.listening()) {
+            ADD_FAILURE() << "cannot listen on 127.0.0.1:" << kRawPort;
+            return std::nullopt;
+        }
+        PrintToPrinter(name, kFont, preamble, lines);
+        auto job = listener.nextJob(15s);
+        EXPECT_TRUE(waitForIdleQueue(kRawQueue, 15s));
+        return job;
+    }
+};
+
+TEST_F(PrinterQueueTest, RecognisesTheQueueWithoutADriver)
+{
+    EXPECT_TRUE(PrinterChannel::isRawQueue(kRawQueue));
+    EXPECT_FALSE(PrinterChannel::isRawQueue(kPdfQueue));
+    EXPECT_NE(errorOf([] { PrinterChannel::isRawQueue(QStringLiteral("NoSuchQueue")); }),
+        QStringLiteral("<no error>"));
+}
+
+TEST_F(PrinterQueueTest, RawQueueGetsTheControlLineAndTheLinesAsWindows1252Bytes)
+{
+    const auto job = printAndReceive(kRawQueue, { QStringLiteral("\x0F") },
+        { QStringLiteral("Com/Mesa: 000012"), QStringLiteral("Pão de queijo ç"), QString(),
+            QStringLiteral("Total  10,00 €") });
+    ASSERT_TRUE(job.has_value()) << "no job reached the printer";
+    EXPECT_EQ(*job,
+        QByteArray("\x0F\r\n"
+                   "Com/Mesa: 000012\r\n"
+                   "P\xE3o de queijo \xE7\r\n"
+                   "\r\n"
+                   "Total  10,00 \x80\r\n"));
+}
+
+TEST_F(PrinterQueueTest, NameInOtherLetterCasePrintsOnThatQueue)
+{
+    // No default printer is set, so only the name can lead to the queue.
+    ScopedEnv printer("PRINTER", nullptr);
+    ScopedEnv lpdest("LPDEST", nullptr);
+    const auto job = printAndReceive(QStringLiteral("zelborRAW"), {}, { QStringLiteral("Cozinha 1") });
+    ASSERT_TRUE(job.has_value()) << "no job reached the printer";
+    EXPECT_EQ(*job, QByteArray("Cozinha 1\r\n"));
+}
+
+TEST_F(PrinterQueueTest, UnknownOrEmptyNameFallsBackToTheDefaultPrinter)
+{
+    ScopedEnv printer("PRINTER", "ZelborRaw");
+    ScopedEnv lpdest("LPDEST", nullptr);
+    ASSERT_EQ(PrinterChannel::defaultPrinter(), kRawQueue);
+    for (const QString& name :
+        { QStringLiteral("Impressora Inexistente"), QString(), QStringLiteral("Informar Porta ") }) {
+        const auto job = printAndReceive(name, {}, { QStringLiteral("padrão") });
+        ASSERT_TRUE(job.has_value()) << "no job for name \"" << name.toStdString() << "\"";
+        EXPECT_EQ(*job, QByteArray("padr\xE3o\r\n"));
+    }
+}
+
+TEST_F(PrinterQueueTest, DriverQueueGetsOnePdfJobThatCompletes)
+{
+    const int before = lastJobId(kPdfQueue);
+    PrintToPrinter(QStringLiteral("ZELBORPDF"), kFont, { QStringLiteral("\x0F") },
+        { QStringLiteral("Com/Mesa: 000012"), QStringLiteral("Pão de queijo") });
+
+    std::vector<JobInfo> added;
+    for (const JobInfo& job : jobsOf(kPdfQueue)) {
+        if (job.id > before)
+            added.push_back(job);
+    }
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].format, QStringLiteral("application/pdf"));
+    EXPECT_EQ(waitForJobEnd(kPdfQueue, added[0].id, 30s), IPP_JSTATE_COMPLETED);
+}
+
+TEST_F(PrinterQueueTest, AQueueThatRefusesJobsThrowsNamingIt)
+{
+    for (const QString& queue : { kRawQueue, kPdfQueue }) {
+        runQuietly(QStringLiteral("cupsreject"), { queue });
+        if (acceptsJobs(queue)) {
+            runQuietly(QStringLiteral("cupsaccept"), { queue });
+            GTEST_SKIP() << "cannot make " << queue.toStdString() << " reject jobs (needs admin rights)";
+        }
+        const QString error = errorOf([&] { PrintToPrinter(queue, kFont, {}, { QStringLiteral("x") }); });
+        runQuietly(QStringLiteral("cupsaccept"), { queue });
+        EXPECT_TRUE(error.contains(queue)) << error.toStdString();
+    }
+}
+
+} // namespace
