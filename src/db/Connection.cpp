@@ -6,7 +6,9 @@
 using namespace Firebird;
 
 Connection::Connection(QString host, QString database, RegionalSettings regional)
-    : m_host(std::move(host)), m_database(std::move(database)), m_regional(std::move(regional))
+    : m_host(std::move(host))
+    , m_database(std::move(database))
+    , m_regional(std::move(regional))
 {
 }
 
@@ -29,8 +31,8 @@ void Connection::open()
     FbClient::Status status;
     try {
         static const QByteArray dpb = FbClient::attachParameters();
-        m_attachment = FbClient::provider()->attachDatabase(
-            status.throwing(), FbClient::fileName(attachString()).constData(), static_cast<unsigned>(dpb.size()),
+        m_attachment = FbClient::provider()->attachDatabase(status.throwing(),
+            FbClient::fileName(attachString()).constData(), static_cast<unsigned>(dpb.size()),
             reinterpret_cast<const unsigned char*>(dpb.constData()));
     } catch (const FbException& e) {
         throw FbClient::toDbError(e.getStatus());

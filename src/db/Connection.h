@@ -20,8 +20,8 @@ class IAttachment;
 // detaches and never throws.
 class Connection {
 public:
-    explicit Connection(QString host = {}, QString database = {},
-                        RegionalSettings regional = RegionalSettings::system());
+    explicit Connection(
+        QString host = {}, QString database = {}, RegionalSettings regional = RegionalSettings::system());
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;

@@ -8,24 +8,27 @@
 // database: the suite database (Logon) and the interface database (LogonP).
 struct Databases {
     explicit Databases(RegionalSettings regional = RegionalSettings::system())
-        : Logon(QString(), QString(), regional), LogonP(QString(), QString(), regional) {}
+        : Logon(QString(), QString(), regional)
+        , LogonP(QString(), QString(), regional)
+    {
+    }
 
-    Connection Logon;  // suite database
+    Connection Logon; // suite database
     Connection LogonP; // interface database
 
     // Suite database.
-    Query TabMesa{Logon, QStringLiteral("TabMesa")};   // walking all open accounts
-    Query Vendedor{Logon, QStringLiteral("Vendedor")}; // walking all waiters
-    Query CabMesa{Logon, QStringLiteral("CabMesa")};   // one account's header; status update
-    Query MesaItem{Logon, QStringLiteral("MesaItem")}; // one account's items (bill)
-    Query Atualiza{Logon, QStringLiteral("Atualiza")}; // inserts, generator read, waiter look-up
+    Query TabMesa { Logon, QStringLiteral("TabMesa") }; // walking all open accounts
+    Query Vendedor { Logon, QStringLiteral("Vendedor") }; // walking all waiters
+    Query CabMesa { Logon, QStringLiteral("CabMesa") }; // one account's header; status update
+    Query MesaItem { Logon, QStringLiteral("MesaItem") }; // one account's items (bill)
+    Query Atualiza { Logon, QStringLiteral("Atualiza") }; // inserts, generator read, waiter look-up
 
     // Interface database.
-    Query MesaPalm{LogonP, QStringLiteral("MesaPalm")}; // reading the tablet queue
-    Query erro{LogonP, QStringLiteral("erro")};         // marking and deleting queue rows; creating switch tables
-    Query erro2{LogonP, QStringLiteral("erro2")};       // the table-existence probe
+    Query MesaPalm { LogonP, QStringLiteral("MesaPalm") }; // reading the tablet queue
+    Query erro { LogonP, QStringLiteral("erro") }; // marking and deleting queue rows; creating switch tables
+    Query erro2 { LogonP, QStringLiteral("erro2") }; // the table-existence probe
 
     // Table objects of the switch tables (interface database).
-    SwitchTable Fechar{LogonP, QStringLiteral("FECHAR"), QStringLiteral("FECHAR")};
-    SwitchTable Promocao{LogonP, QStringLiteral("PROMOCAO"), QStringLiteral("PROMOCAO")};
+    SwitchTable Fechar { LogonP, QStringLiteral("FECHAR"), QStringLiteral("FECHAR") };
+    SwitchTable Promocao { LogonP, QStringLiteral("PROMOCAO"), QStringLiteral("PROMOCAO") };
 };

@@ -9,7 +9,11 @@
 class DbError : public std::runtime_error {
 public:
     explicit DbError(const QString& message, long code = 0, bool connectionLost = false)
-        : std::runtime_error(message.toStdString()), m_code(code), m_connectionLost(connectionLost) {}
+        : std::runtime_error(message.toStdString())
+        , m_code(code)
+        , m_connectionLost(connectionLost)
+    {
+    }
 
     long code() const { return m_code; }
     // True when the error means the attachment is gone (network error, server

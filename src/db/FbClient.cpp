@@ -30,8 +30,10 @@ IProvider* provider()
 }
 
 Status::Status()
-    : m_throwStatus(master()->getStatus()), m_checkStatus(master()->getStatus()),
-      m_throwing(m_throwStatus), m_checking(m_checkStatus)
+    : m_throwStatus(master()->getStatus())
+    , m_checkStatus(master()->getStatus())
+    , m_throwing(m_throwStatus)
+    , m_checking(m_checkStatus)
 {
 }
 
@@ -45,9 +47,11 @@ QString formatStatus(IStatus* status)
 {
     std::vector<char> buffer(1024);
     for (;;) {
-        const unsigned length = util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), status);
+        const unsigned length
+            = util()->formatStatus(buffer.data(), static_cast<unsigned>(buffer.size()), status);
         if (length < buffer.size() - 1 || buffer.size() >= 65536)
-            return Windows1252::decode(QByteArray(buffer.data(), static_cast<int>(qMin<size_t>(length, buffer.size()))))
+            return Windows1252::decode(
+                QByteArray(buffer.data(), static_cast<int>(qMin<size_t>(length, buffer.size()))))
                 .trimmed();
         buffer.resize(buffer.size() * 4);
     }
@@ -95,14 +99,14 @@ bool meansConnectionLost(const intptr_t* vector)
     bool lost = false;
     forEachCode(vector, [&](intptr_t code) {
         switch (code) {
-        case isc_network_error:      // unable to complete network request
-        case isc_net_read_err:       // error reading data from the connection
-        case isc_net_write_err:      // error writing data to the connection
-        case isc_shutdown:           // database shut down
-        case isc_att_shutdown:       // connection shut down (attachment killed)
-        case isc_conn_lost:          // connection lost to database
+        case isc_network_error: // unable to complete network request
+        case isc_net_read_err: // error reading data from the connection
+        case isc_net_write_err: // error writing data to the connection
+        case isc_shutdown: // database shut down
+        case isc_att_shutdown: // connection shut down (attachment killed)
+        case isc_conn_lost: // connection lost to database
         case isc_lost_db_connection: // connection lost to database
-        case isc_bad_db_handle:      // no active connection
+        case isc_bad_db_handle: // no active connection
         case isc_net_server_shutdown: // server shutting down
             lost = true;
             return false;
@@ -127,7 +131,7 @@ QByteArray attachParameters()
     dpb->insertString(status.throwing(), isc_dpb_password, kPassword);
     dpb->insertString(status.throwing(), isc_dpb_config, kProviders);
     const QByteArray bytes(reinterpret_cast<const char*>(dpb->getBuffer(status.throwing())),
-                           static_cast<int>(dpb->getBufferLength(status.throwing())));
+        static_cast<int>(dpb->getBufferLength(status.throwing())));
     dpb->dispose();
     return bytes;
 }
@@ -142,7 +146,7 @@ QByteArray transactionParameters()
     tpb->insertTag(status.throwing(), isc_tpb_wait);
     tpb->insertInt(status.throwing(), isc_tpb_lock_timeout, 10);
     const QByteArray bytes(reinterpret_cast<const char*>(tpb->getBuffer(status.throwing())),
-                           static_cast<int>(tpb->getBufferLength(status.throwing())));
+        static_cast<int>(tpb->getBufferLength(status.throwing())));
     tpb->dispose();
     return bytes;
 }

@@ -133,10 +133,11 @@ QTime decodeTime(ISC_TIME time)
     FbClient::util()->decodeTime(time, &hours, &minutes, &seconds, &fractions);
     // Fractions are tenths of a millisecond.
     return QTime(static_cast<int>(hours), static_cast<int>(minutes), static_cast<int>(seconds),
-                 static_cast<int>(fractions / 10));
+        static_cast<int>(fractions / 10));
 }
 
-QByteArray readBlob(IAttachment* attachment, ITransaction* transaction, ThrowStatusWrapper* status, ISC_QUAD id)
+QByteArray readBlob(
+    IAttachment* attachment, ITransaction* transaction, ThrowStatusWrapper* status, ISC_QUAD id)
 {
     BlobGuard guard;
     guard.blob = attachment->openBlob(status, transaction, &id, 0, nullptr);
@@ -155,7 +156,7 @@ QByteArray readBlob(IAttachment* attachment, ITransaction* transaction, ThrowSta
 
 // One field of a fetched message as a QVariant (NULL: invalid QVariant).
 QVariant readField(IAttachment* attachment, ITransaction* transaction, ThrowStatusWrapper* status,
-                   IMessageMetadata* metadata, unsigned index, const unsigned char* message)
+    IMessageMetadata* metadata, unsigned index, const unsigned char* message)
 {
     if (*reinterpret_cast<const ISC_SHORT*>(message + metadata->getNullOffset(status, index)))
         return QVariant();
@@ -164,12 +165,12 @@ QVariant readField(IAttachment* attachment, ITransaction* transaction, ThrowStat
     const int scale = metadata->getScale(status, index);
     switch (type) {
     case SQL_TEXT:
-        return Windows1252::decode(QByteArray(reinterpret_cast<const char*>(data),
-                                              static_cast<qsizetype>(metadata->getLength(status, index))));
+        return Windows1252::decode(QByteArray(
+            reinterpret_cast<const char*>(data), static_cast<qsizetype>(metadata->getLength(status, index))));
     case SQL_VARYING: {
         const auto length = *reinterpret_cast<const ISC_USHORT*>(data);
-        return Windows1252::decode(
-            QByteArray(reinterpret_cast<const char*>(data + sizeof(ISC_USHORT)), static_cast<qsizetype>(length)));
+        return Windows1252::decode(QByteArray(
+            reinterpret_cast<const char*>(data + sizeof(ISC_USHORT)), static_cast<qsizetype>(length)));
     }
     case SQL_SHORT: {
         const qint64 value = *reinterpret_cast<const ISC_SHORT*>(data);
@@ -200,7 +201,8 @@ QVariant readField(IAttachment* attachment, ITransaction* transaction, ThrowStat
         return QVariant(*reinterpret_cast<const FB_BOOLEAN*>(data) != 0);
     case SQL_BLOB:
     case SQL_QUAD: {
-        const QByteArray bytes = readBlob(attachment, transaction, status, *reinterpret_cast<const ISC_QUAD*>(data));
+        const QByteArray bytes
+            = readBlob(attachment, transaction, status, *reinterpret_cast<const ISC_QUAD*>(data));
         if (metadata->getSubType(status, index) == isc_blob_text)
             return Windows1252::decode(bytes);
         return QVariant(bytes);
@@ -227,7 +229,11 @@ double dateTimeNumber(const QDate& date, const QTime& time)
 
 } // namespace
 
-Query::Query(Connection& connection, QString name) : m_connection(connection), m_name(std::move(name)) {}
+Query::Query(Connection& connection, QString name)
+    : m_connection(connection)
+    , m_name(std::move(name))
+{
+}
 
 void Query::close()
 {
@@ -271,9 +277,9 @@ void Query::open()
         transaction.transaction = attachment->startTransaction(
             st, static_cast<unsigned>(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
         StatementGuard statement;
-        statement.statement = attachment->prepare(st, transaction.transaction, static_cast<unsigned>(text.size()),
-                                                  text.constData(), FbClient::kDialect,
-                                                  IStatement::PREPARE_PREFETCH_METADATA);
+        statement.statement
+            = attachment->prepare(st, transaction.transaction, static_cast<unsigned>(text.size()),
+                text.constData(), FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA);
         MetadataGuard metadata;
         metadata.metadata = statement.statement->getOutputMetadata(st);
         const unsigned count = metadata.metadata->getCount(st);
@@ -287,14 +293,14 @@ void Query::open()
             std::vector<QVariant> row;
             row.reserve(count);
             for (unsigned i = 0; i < count; ++i)
-                row.push_back(readField(attachment, transaction.transaction, st, metadata.metadata, i,
-                                        message.data()));
+                row.push_back(
+                    readField(attachment, transaction.transaction, st, metadata.metadata, i, message.data()));
             m_rows.push_back(std::move(row));
         };
         if (returnsRows(statement.statement->getType(st))) {
             CursorGuard cursor;
-            cursor.cursor = statement.statement->openCursor(st, transaction.transaction, nullptr, nullptr,
-                                                            metadata.metadata, 0);
+            cursor.cursor = statement.statement->openCursor(
+                st, transaction.transaction, nullptr, nullptr, metadata.metadata, 0);
             while (cursor.cursor->fetchNext(st, message.data()) == IStatus::RESULT_OK)
                 keepRow();
             cursor.close(st);
@@ -302,7 +308,7 @@ void Query::open()
             // A statement that returns no result set: run it; a single row of
             // output parameters (execute procedure) is kept as the result.
             statement.statement->execute(st, transaction.transaction, nullptr, nullptr,
-                                         count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
+                count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
             if (count)
                 keepRow();
         }
@@ -330,13 +336,14 @@ void Query::execute()
         transaction.transaction = attachment->startTransaction(
             st, static_cast<unsigned>(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
         StatementGuard statement;
-        statement.statement = attachment->prepare(st, transaction.transaction, static_cast<unsigned>(text.size()),
-                                                  text.constData(), FbClient::kDialect,
-                                                  IStatement::PREPARE_PREFETCH_METADATA);
+        statement.statement
+            = attachment->prepare(st, transaction.transaction, static_cast<unsigned>(text.size()),
+                text.constData(), FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA);
         if (returnsRows(statement.statement->getType(st))) {
             // A select run as a plain statement: opened and closed, rows unread.
             CursorGuard cursor;
-            cursor.cursor = statement.statement->openCursor(st, transaction.transaction, nullptr, nullptr, nullptr, 0);
+            cursor.cursor
+                = statement.statement->openCursor(st, transaction.transaction, nullptr, nullptr, nullptr, 0);
             cursor.close(st);
         } else {
             MetadataGuard metadata;
@@ -344,7 +351,7 @@ void Query::execute()
             const unsigned count = metadata.metadata->getCount(st);
             std::vector<unsigned char> message(count ? metadata.metadata->getMessageLength(st) : 0);
             statement.statement->execute(st, transaction.transaction, nullptr, nullptr,
-                                         count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
+                count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
             m_rowsAffected = statement.statement->getAffectedRecords(st);
         }
         transaction.commit(st);
@@ -437,9 +444,10 @@ int Query::fieldAsInteger(const QString& name) const
 {
     const QVariant& v = value(name);
     auto checked = [&](double number) {
-        if (!std::isfinite(number) || number < std::numeric_limits<int>::min() ||
-            number > std::numeric_limits<int>::max())
-            throw DbError(QStringLiteral("%1: value of field '%2' is out of the integer range").arg(m_name, name));
+        if (!std::isfinite(number) || number < std::numeric_limits<int>::min()
+            || number > std::numeric_limits<int>::max())
+            throw DbError(
+                QStringLiteral("%1: value of field '%2' is out of the integer range").arg(m_name, name));
         return static_cast<int>(number);
     };
     switch (v.typeId()) {

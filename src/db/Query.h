@@ -39,7 +39,11 @@ public:
     bool isOpen() const { return m_open; }
     int rowCount() const { return static_cast<int>(m_rows.size()); }
     void first() { m_row = 0; }
-    void next() { if (m_row < rowCount()) ++m_row; }
+    void next()
+    {
+        if (m_row < rowCount())
+            ++m_row;
+    }
     bool eof() const { return m_row >= rowCount(); }
 
     // Fields of the current row by name, without regard to letter case. A NULL

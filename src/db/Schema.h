@@ -11,19 +11,19 @@ namespace Suite {
 // One row per open account (table or comanda).
 namespace CabMesa {
 inline constexpr const char* kTable = "CabMesa";
-inline constexpr const char* kMesa = "MESA";         // account number, text(10)
+inline constexpr const char* kMesa = "MESA"; // account number, text(10)
 inline constexpr const char* kVendedor = "VENDEDOR"; // waiter code, integer
-inline constexpr const char* kHora = "HORA";         // opening time
-inline constexpr const char* kValor = "VALOR";       // amount already received
+inline constexpr const char* kHora = "HORA"; // opening time
+inline constexpr const char* kValor = "VALOR"; // amount already received
 inline constexpr const char* kDelivery = "DELIVERY"; // delivery fee
-inline constexpr const char* kStatus = "STATUS";     // 1: conference bill produced
+inline constexpr const char* kStatus = "STATUS"; // 1: conference bill produced
 } // namespace CabMesa
 
 // One row per waiter.
 namespace Vendedor {
 inline constexpr const char* kTable = "vendedor";
 inline constexpr const char* kCodigo = "CODIGO"; // waiter code, integer
-inline constexpr const char* kNome = "NOME";     // waiter name, text(30)
+inline constexpr const char* kNome = "NOME"; // waiter name, text(30)
 } // namespace Vendedor
 
 // The items of the open accounts.
@@ -54,10 +54,10 @@ inline constexpr const char* kCaixa = "CAIXA";
 inline constexpr const char* kProduto = "PRODUTO";
 inline constexpr const char* kQuant = "QUANT";
 inline constexpr const char* kCompl = "COMPL";
-inline constexpr int kHoraCut = 20;    // date-and-time text cut to 20
+inline constexpr int kHoraCut = 20; // date-and-time text cut to 20
 inline constexpr int kProdutoCut = 28; // product name written at most 28
-inline constexpr int kComplCut = 28;   // complement written at most 28, cleaned
-inline constexpr int kCaixaValue = 0;  // always 0
+inline constexpr int kComplCut = 28; // complement written at most 28, cleaned
+inline constexpr int kCaixaValue = 0; // always 0
 } // namespace Cozinha2
 
 // One-row table, the row source of the generator read.
@@ -103,14 +103,14 @@ inline constexpr const char* kRelationFields = "RDB$RELATION_FIELDS";
 
 // Coded values.
 namespace Codes {
-inline constexpr const char* kKitchenPending = "9";       // interface mesa.COZINHA: item waiting for the kitchen
-inline constexpr const char* kCloseRequest = "7";         // interface mesa.COZINHA: close-account request
-inline constexpr const char* kTransferred = "EXCLUIR";    // interface mesa.mesa: copied, to be deleted
+inline constexpr const char* kKitchenPending = "9"; // interface mesa.COZINHA: item waiting for the kitchen
+inline constexpr const char* kCloseRequest = "7"; // interface mesa.COZINHA: close-account request
+inline constexpr const char* kTransferred = "EXCLUIR"; // interface mesa.mesa: copied, to be deleted
 inline constexpr const char* kNoComplement = "** Sem complemento **"; // interface mesa.Texto
-inline constexpr int kFirstSlot = 0;                      // interface mesa.imp "0" to "5"
+inline constexpr int kFirstSlot = 0; // interface mesa.imp "0" to "5"
 inline constexpr int kLastSlot = 5;
-inline constexpr int kBillProduced = 1;                   // suite CabMesa.STATUS
-inline constexpr const char* kSwitchOn = "S";             // FECHAR / PROMOCAO
+inline constexpr int kBillProduced = 1; // suite CabMesa.STATUS
+inline constexpr const char* kSwitchOn = "S"; // FECHAR / PROMOCAO
 inline constexpr const char* kSwitchOff = "N";
 } // namespace Codes
 

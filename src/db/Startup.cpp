@@ -49,15 +49,18 @@ QString ResolveServerAddress(const QString& networkSetupPath)
         return QString();
     QFile file(networkSetupPath);
     if (!file.open(QIODevice::ReadOnly))
-        throw FileError("cannot read " + networkSetupPath.toStdString() + ": " + file.errorString().toStdString());
+        throw FileError(
+            "cannot read " + networkSetupPath.toStdString() + ": " + file.errorString().toStdString());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        throw FileError("cannot read " + networkSetupPath.toStdString() + ": " + file.errorString().toStdString());
+        throw FileError(
+            "cannot read " + networkSetupPath.toStdString() + ": " + file.errorString().toStdString());
 
     // Only line 0 counts, taken as read with its blanks.
     const QString line = firstLine(Windows1252::decode(bytes));
     const QString trimmed = TrimText(line);
-    if (trimmed.size() < kMinimumAddressLength || trimmed[0] < QLatin1Char('0') || trimmed[0] > QLatin1Char('9'))
+    if (trimmed.size() < kMinimumAddressLength || trimmed[0] < QLatin1Char('0')
+        || trimmed[0] > QLatin1Char('9'))
         return QString();
     return line;
 }
@@ -70,7 +73,7 @@ QString SuiteDatabaseName(const QString& address)
 }
 
 void OpenSuiteDatabase(Connection& logon, const QString& address,
-                       const std::function<void(const QString& address)>& showConnectionError)
+    const std::function<void(const QString& address)>& showConnectionError)
 {
     logon.setDatabase(SuiteDatabaseName(address));
     try {
@@ -89,8 +92,8 @@ void OpenSuiteDatabase(Connection& logon, const QString& address,
 
 void BootstrapSwitchTables(Databases& dbs)
 {
-    static const char* const tables[] = {Schema::Interface::kFechar, Schema::Interface::kConfig,
-                                         Schema::Interface::kPromocao};
+    static const char* const tables[]
+        = { Schema::Interface::kFechar, Schema::Interface::kConfig, Schema::Interface::kPromocao };
     for (const char* table : tables) {
         try {
             dbs.erro2.setSql(Statements::switchTableProbe(QString::fromLatin1(table)));

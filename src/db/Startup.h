@@ -27,7 +27,7 @@ QString SuiteDatabaseName(const QString& address);
 // opens the local database (a failure there throws); when it fails with no
 // address, leaves Logon closed silently.
 void OpenSuiteDatabase(Connection& logon, const QString& address,
-                       const std::function<void(const QString& address)>& showConnectionError);
+    const std::function<void(const QString& address)>& showConnectionError);
 
 // Creates the switch tables FECHAR, CONFIG and PROMOCAO when missing, through
 // the query objects erro2 (probe) and erro (create); errors are ignored per table.

@@ -24,25 +24,24 @@ QString comma(const QString& literal)
 
 QStringList allOpenAccounts()
 {
-    return {QStringLiteral("select * from CabMesa ")};
+    return { QStringLiteral("select * from CabMesa ") };
 }
 
 QStringList allWaiters()
 {
-    return {QStringLiteral("select * from vendedor ")};
+    return { QStringLiteral("select * from vendedor ") };
 }
 
 QStringList pendingItems(const QString& tableKey, int slot, const QString& waiterCode)
 {
-    return {QStringLiteral("select * from mesa where mesa = ") + SqlQuote(tableKey) + QStringLiteral(" and imp = ") +
-            SqlQuote(whole(slot)) + QStringLiteral(" and COZINHA = ") +
-            SqlQuote(QString::fromLatin1(Schema::Codes::kKitchenPending)) + QStringLiteral(" and vend = ") +
-            SqlQuote(waiterCode) + QStringLiteral(" order by mesa ")};
+    return { QStringLiteral("select * from mesa where mesa = ") + SqlQuote(tableKey)
+        + QStringLiteral(" and imp = ") + SqlQuote(whole(slot)) + QStringLiteral(" and COZINHA = ")
+        + SqlQuote(QString::fromLatin1(Schema::Codes::kKitchenPending)) + QStringLiteral(" and vend = ")
+        + SqlQuote(waiterCode) + QStringLiteral(" order by mesa ") };
 }
 
 QStringList monitorRow(int identifier, const QString& dateTimeText, const QString& tableKey,
-                       const QString& waiterCode, const QString& productName, double quantity,
-                       const QString& complement)
+    const QString& waiterCode, const QString& productName, double quantity, const QString& complement)
 {
     using namespace Schema::Suite::Cozinha2;
     return {
@@ -61,11 +60,11 @@ QStringList monitorRow(int identifier, const QString& dateTimeText, const QStrin
 
 QStringList nextMesaId()
 {
-    return {QStringLiteral("SELECT GEN_ID(MESA,1) AS teste FROM GeraID ")};
+    return { QStringLiteral("SELECT GEN_ID(MESA,1) AS teste FROM GeraID ") };
 }
 
 QStringList copyItem(int newId, const QString& code, double price, double quantity, const QString& mesa,
-                     const QString& complement, const QString& productName, int waiter)
+    const QString& complement, const QString& productName, int waiter)
 {
     using namespace Schema::Suite::Mesa;
     return {
@@ -84,63 +83,65 @@ QStringList copyItem(int newId, const QString& code, double price, double quanti
 
 QStringList markItem(int oldId)
 {
-    return {QStringLiteral("update  mesa set mesa = 'EXCLUIR' where id = ") + SqlQuote(whole(oldId))};
+    return { QStringLiteral("update  mesa set mesa = 'EXCLUIR' where id = ") + SqlQuote(whole(oldId)) };
 }
 
 QStringList purge()
 {
-    return {QStringLiteral("delete from  mesa  where mesa = 'EXCLUIR'")};
+    return { QStringLiteral("delete from  mesa  where mesa = 'EXCLUIR'") };
 }
 
 QStringList closeRequests()
 {
-    return {QStringLiteral("select * from mesa where COZINHA = ") +
-            SqlQuote(QString::fromLatin1(Schema::Codes::kCloseRequest))};
+    return { QStringLiteral("select * from mesa where COZINHA = ")
+        + SqlQuote(QString::fromLatin1(Schema::Codes::kCloseRequest)) };
 }
 
 QStringList accountHeader(const QString& mesa)
 {
-    return {QStringLiteral("select * from Cabmesa where mesa = ") + SqlQuote(mesa)};
+    return { QStringLiteral("select * from Cabmesa where mesa = ") + SqlQuote(mesa) };
 }
 
 QStringList accountItems(const QString& mesa)
 {
-    return {QStringLiteral("select * from mesa where mesa = ") + SqlQuote(mesa)};
+    return { QStringLiteral("select * from mesa where mesa = ") + SqlQuote(mesa) };
 }
 
 QStringList waiterByCode(const QString& code)
 {
-    return {QStringLiteral("select * from vendedor where codigo = ") + SqlQuote(code)};
+    return { QStringLiteral("select * from vendedor where codigo = ") + SqlQuote(code) };
 }
 
 QStringList accountStatus(const QString& mesa)
 {
-    return {QStringLiteral("Update CabMesa set STATUS = '1' where mesa = ") + SqlQuote(mesa)};
+    return { QStringLiteral("Update CabMesa set STATUS = '1' where mesa = ") + SqlQuote(mesa) };
 }
 
 QStringList deleteRequest(int id)
 {
-    return {QStringLiteral("delete from mesa where id = ") + SqlQuote(whole(id))};
+    return { QStringLiteral("delete from mesa where id = ") + SqlQuote(whole(id)) };
 }
 
 QStringList switchTableProbe(const QString& tableName)
 {
-    return {QStringLiteral("select * from rdb$relation_fields  where RDB$RELATION_FIELDS.rdb$relation_name = ") +
-            SqlQuote(tableName.toUpper())};
+    return { QStringLiteral(
+                 "select * from rdb$relation_fields  where RDB$RELATION_FIELDS.rdb$relation_name = ")
+        + SqlQuote(tableName.toUpper()) };
 }
 
 QStringList createSwitchTable(const QString& tableName)
 {
     const QString name = tableName.toUpper();
     if (name == QLatin1String(Schema::Interface::kFechar))
-        return {QStringLiteral("CREATE TABLE FECHAR ("), QStringLiteral("FECHAR VARCHAR(1)"), QStringLiteral(")")};
+        return { QStringLiteral("CREATE TABLE FECHAR ("), QStringLiteral("FECHAR VARCHAR(1)"),
+            QStringLiteral(")") };
     if (name == QLatin1String(Schema::Interface::kConfig))
-        return {QStringLiteral("CREATE TABLE CONFIG ("), QStringLiteral("COVER VARCHAR(1),"),
-                QStringLiteral("SERV  VARCHAR(1),"),     QStringLiteral("VLRCOVER  FLOAT,"),
-                QStringLiteral("VLRSERV   FLOAT"),       QStringLiteral(")")};
+        return { QStringLiteral("CREATE TABLE CONFIG ("), QStringLiteral("COVER VARCHAR(1),"),
+            QStringLiteral("SERV  VARCHAR(1),"), QStringLiteral("VLRCOVER  FLOAT,"),
+            QStringLiteral("VLRSERV   FLOAT"), QStringLiteral(")") };
     if (name == QLatin1String(Schema::Interface::kPromocao))
-        return {QStringLiteral("CREATE TABLE PROMOCAO ("), QStringLiteral("PROMOCAO  VARCHAR(1)"),
-                QStringLiteral(")")};
+        return { QStringLiteral("CREATE TABLE PROMOCAO ("), QStringLiteral("PROMOCAO  VARCHAR(1)"),
+            QStringLiteral(")") };
     throw std::invalid_argument("not a switch table: " + tableName.toStdString());
 }
 

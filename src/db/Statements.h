@@ -9,8 +9,8 @@
 namespace Statements {
 
 // Relay walk.
-QStringList allOpenAccounts();                 // "select * from CabMesa "
-QStringList allWaiters();                      // "select * from vendedor "
+QStringList allOpenAccounts(); // "select * from CabMesa "
+QStringList allWaiters(); // "select * from vendedor "
 QStringList pendingItems(const QString& tableKey, int slot, const QString& waiterCode);
 
 // One probe of the tablet queue for the whole walk: which of these account
@@ -20,15 +20,14 @@ QStringList pendingProbe(const QStringList& tableKeys);
 // Kitchen monitor row. dateTimeText is cut to 20, productName to 28, and the
 // complement is cut to 28 then cleaned.
 QStringList monitorRow(int identifier, const QString& dateTimeText, const QString& tableKey,
-                       const QString& waiterCode, const QString& productName, double quantity,
-                       const QString& complement);
+    const QString& waiterCode, const QString& productName, double quantity, const QString& complement);
 
 // Item transfer.
-QStringList nextMesaId();                      // "SELECT GEN_ID(MESA,1) AS teste FROM GeraID "
+QStringList nextMesaId(); // "SELECT GEN_ID(MESA,1) AS teste FROM GeraID "
 QStringList copyItem(int newId, const QString& code, double price, double quantity, const QString& mesa,
-                     const QString& complement, const QString& productName, int waiter);
+    const QString& complement, const QString& productName, int waiter);
 QStringList markItem(int oldId);
-QStringList purge();                           // "delete from  mesa  where mesa = 'EXCLUIR'"
+QStringList purge(); // "delete from  mesa  where mesa = 'EXCLUIR'"
 
 // Close-account requests.
 QStringList closeRequests();

@@ -40,8 +40,8 @@ QString gfixProgram()
     const QString found = QStandardPaths::findExecutable(QStringLiteral("gfix"));
     if (!found.isEmpty())
         return found;
-    for (const char* candidate : {"/usr/bin/gfix", "/usr/lib/x86_64-linux-gnu/firebird/3.0/bin/gfix",
-                                  "/opt/firebird/bin/gfix"}) {
+    for (const char* candidate :
+        { "/usr/bin/gfix", "/usr/lib/x86_64-linux-gnu/firebird/3.0/bin/gfix", "/opt/firebird/bin/gfix" }) {
         if (QFile::exists(QString::fromLatin1(candidate)))
             return QString::fromLatin1(candidate);
     }
@@ -52,13 +52,14 @@ void gfix(const QStringList& action, const QString& path)
 {
     QProcess process;
     QStringList arguments = action;
-    arguments << QStringLiteral("-user") << QString::fromLatin1(FbClient::kUser) << QStringLiteral("-password")
-              << QString::fromLatin1(FbClient::kPassword) << kServer + QLatin1Char(':') + path;
+    arguments << QStringLiteral("-user") << QString::fromLatin1(FbClient::kUser)
+              << QStringLiteral("-password") << QString::fromLatin1(FbClient::kPassword)
+              << kServer + QLatin1Char(':') + path;
     process.start(gfixProgram(), arguments);
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        throw std::runtime_error("gfix " + action.join(QLatin1Char(' ')).toStdString() + " failed: " +
-                                 process.readAllStandardError().toStdString() +
-                                 process.readAllStandardOutput().toStdString());
+    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0)
+        throw std::runtime_error("gfix " + action.join(QLatin1Char(' ')).toStdString() + " failed: "
+            + process.readAllStandardError().toStdString() + process.readAllStandardOutput().toStdString());
 }
 
 } // namespace
@@ -66,7 +67,7 @@ void gfix(const QStringList& action, const QString& path)
 QList<QVariantMap> rows(Connection& connection, const QString& sql)
 {
     Query query(connection, QStringLiteral("testsupport"));
-    query.setSql({sql});
+    query.setSql({ sql });
     query.open();
     QList<QVariantMap> result;
     for (query.first(); !query.eof(); query.next()) {
@@ -81,7 +82,7 @@ QList<QVariantMap> rows(Connection& connection, const QString& sql)
 void exec(Connection& connection, const QString& sql)
 {
     Query query(connection, QStringLiteral("testsupport"));
-    query.setSql({sql});
+    query.setSql({ sql });
     query.execute();
 }
 
@@ -97,17 +98,19 @@ void createDatabase(const QString& path, const QStringList& statements)
     {
         FbClient::Status status;
         try {
-            IXpbBuilder* dpb =
-                FbClient::util()->getXpbBuilder(status.throwing(), IXpbBuilder::DPB, nullptr, 0);
+            IXpbBuilder* dpb
+                = FbClient::util()->getXpbBuilder(status.throwing(), IXpbBuilder::DPB, nullptr, 0);
             dpb->insertString(status.throwing(), isc_dpb_user_name, FbClient::kUser);
             dpb->insertString(status.throwing(), isc_dpb_password, FbClient::kPassword);
             dpb->insertInt(status.throwing(), isc_dpb_page_size, 8192);
             dpb->insertString(status.throwing(), isc_dpb_set_db_charset, "WIN1252");
             dpb->insertInt(status.throwing(), isc_dpb_set_db_sql_dialect, 3);
+            // Throwaway databases: no synchronous writes, which keeps creating
+            // the tables (each committed on its own) quick.
+            dpb->insertInt(status.throwing(), isc_dpb_force_write, 0);
             const QByteArray name = FbClient::fileName(kServer + QLatin1Char(':') + path);
-            IAttachment* attachment = FbClient::provider()->createDatabase(
-                status.throwing(), name.constData(), dpb->getBufferLength(status.throwing()),
-                dpb->getBuffer(status.throwing()));
+            IAttachment* attachment = FbClient::provider()->createDatabase(status.throwing(),
+                name.constData(), dpb->getBufferLength(status.throwing()), dpb->getBuffer(status.throwing()));
             dpb->dispose();
             attachment->detach(status.throwing());
         } catch (const FbException& e) {
@@ -127,13 +130,12 @@ bool dropDatabase(const QString& path)
     try {
         static const QByteArray dpb = FbClient::attachParameters();
         const QByteArray name = FbClient::fileName(kServer + QLatin1Char(':') + path);
-        IAttachment* attachment =
-            FbClient::provider()->attachDatabase(status.throwing(), name.constData(), static_cast<unsigned>(dpb.size()),
-                                                 reinterpret_cast<const unsigned char*>(dpb.constData()));
+        IAttachment* attachment = FbClient::provider()->attachDatabase(status.throwing(), name.constData(),
+            static_cast<unsigned>(dpb.size()), reinterpret_cast<const unsigned char*>(dpb.constData()));
         attachment->dropDatabase(status.checking());
         if (status.checking()->getState() & IStatus::STATE_ERRORS) {
             std::fprintf(stderr, "testsupport: cannot drop %s: %s\n", qPrintable(path),
-                         qPrintable(FbClient::formatStatus(status.checking())));
+                qPrintable(FbClient::formatStatus(status.checking())));
             FbClient::Status detachStatus;
             attachment->detach(detachStatus.checking());
             if (detachStatus.checking()->getState() & IStatus::STATE_ERRORS)
@@ -143,29 +145,31 @@ bool dropDatabase(const QString& path)
         return true;
     } catch (const FbException& e) {
         std::fprintf(stderr, "testsupport: cannot attach %s to drop it: %s\n", qPrintable(path),
-                     qPrintable(FbClient::formatStatus(e.getStatus())));
+            qPrintable(FbClient::formatStatus(e.getStatus())));
         return false;
     }
 }
 
 void shutDownDatabase(const QString& path)
 {
-    gfix({QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0")}, path);
+    gfix({ QStringLiteral("-shut"), QStringLiteral("full"), QStringLiteral("-force"), QStringLiteral("0") },
+        path);
 }
 
 void bringDatabaseOnline(const QString& path)
 {
-    gfix({QStringLiteral("-online")}, path);
+    gfix({ QStringLiteral("-online") }, path);
 }
 
-ServerFolder::ServerFolder() : m_dir(QDir::tempPath() + QStringLiteral("/zelbor-db-XXXXXX"))
+ServerFolder::ServerFolder()
+    : m_dir(QDir::tempPath() + QStringLiteral("/zelbor-db-XXXXXX"))
 {
     if (!m_dir.isValid())
         throw std::runtime_error("cannot create a temporary folder: " + m_dir.errorString().toStdString());
     // The server runs as its own user and creates the database files here.
-    QFile::setPermissions(m_dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup |
-                                            QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
-                                            QFile::WriteOther | QFile::ExeOther);
+    QFile::setPermissions(m_dir.path(),
+        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::WriteGroup
+            | QFile::ExeGroup | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
 }
 
 void ServerFolder::writeFile(const QString& name, const QByteArray& bytes) const
@@ -315,12 +319,13 @@ void DatabasePair::aim(Databases& dbs) const
 
 void DatabasePair::insertQueueItem(const QueueItem& item)
 {
-    execInterface(QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Texto, Quant, Valor) "
-                                 "values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
-                      .arg(QString::number(item.id), quote(item.mesa), quote(item.imp), quote(item.cozinha),
-                           orNull(item.vend), quote(item.codigo), quote(item.nomep), quote(item.texto),
-                           orNull(item.quant))
-                      .arg(orNull(item.valor)));
+    execInterface(
+        QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Texto, Quant, Valor) "
+                       "values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
+            .arg(QString::number(item.id), quote(item.mesa), quote(item.imp), quote(item.cozinha),
+                orNull(item.vend), quote(item.codigo), quote(item.nomep), quote(item.texto),
+                orNull(item.quant))
+            .arg(orNull(item.valor)));
 }
 
 void DatabasePair::insertCloseRequest(int id, const QString& mesa, std::optional<double> persons, int vend)
@@ -338,12 +343,12 @@ void DatabasePair::insertCloseRequest(int id, const QString& mesa, std::optional
 
 void DatabasePair::insertAccount(const Account& account)
 {
-    const QString hora =
-        account.hora ? quote(account.hora->toString(QStringLiteral("HH:mm:ss.zzz"))) : QStringLiteral("NULL");
+    const QString hora = account.hora ? quote(account.hora->toString(QStringLiteral("HH:mm:ss.zzz")))
+                                      : QStringLiteral("NULL");
     execSuite(QStringLiteral("insert into CabMesa (ID, MESA, VENDEDOR, HORA, VALOR, DELIVERY, STATUS) "
                              "values (%1, %2, %3, %4, %5, %6, %7)")
                   .arg(QString::number(account.id), quote(account.mesa), orNull(account.vendedor), hora,
-                       orNull(account.valor), orNull(account.delivery), orNull(account.status)));
+                      orNull(account.valor), orNull(account.delivery), orNull(account.status)));
 }
 
 void DatabasePair::insertWaiter(const Waiter& waiter)
@@ -385,7 +390,8 @@ void DatabasePair::closeConnections()
 }
 
 SettingsFolderGuard::SettingsFolderGuard(const QString& folder)
-    : m_previous(qgetenv("KAVRIN_DIR")), m_hadPrevious(qEnvironmentVariableIsSet("KAVRIN_DIR"))
+    : m_previous(qgetenv("KAVRIN_DIR"))
+    , m_hadPrevious(qEnvironmentVariableIsSet("KAVRIN_DIR"))
 {
     qputenv("KAVRIN_DIR", QFile::encodeName(folder));
 }

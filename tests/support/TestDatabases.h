@@ -126,13 +126,14 @@ public:
     QString folder() const { return m_folder.path(); }
     const ServerFolder& serverFolder() const { return m_folder; }
     QString interfacePath() const; // <folder>/KAVRPALMS.FDB
-    QString suitePath() const;     // <folder>/KAVRZELBOR20.FDB
+    QString suitePath() const; // <folder>/KAVRZELBOR20.FDB
     // Writes a file into the folder (network setup file and the like).
     void writeFile(const QString& name, const QByteArray& bytes) const { m_folder.writeFile(name, bytes); }
 
     // A Databases object whose Logon and LogonP reach the pair through
     // 127.0.0.1, opened now.
-    std::unique_ptr<Databases> connect(const RegionalSettings& regional = RegionalSettings::brazilian()) const;
+    std::unique_ptr<Databases> connect(
+        const RegionalSettings& regional = RegionalSettings::brazilian()) const;
     // Points both connections of an existing Databases object at the pair
     // (without opening them).
     void aim(Databases& dbs) const;
@@ -148,7 +149,8 @@ public:
 
     void insertQueueItem(const QueueItem& item);
     // A close-account request: COZINHA "7", the table and the persons in Quant.
-    void insertCloseRequest(int id, const QString& mesa, std::optional<double> persons = std::nullopt, int vend = 1);
+    void insertCloseRequest(
+        int id, const QString& mesa, std::optional<double> persons = std::nullopt, int vend = 1);
     void insertAccount(const Account& account);
     void insertWaiter(const Waiter& waiter);
 
