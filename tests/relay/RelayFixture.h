@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include "RelayFakes.h"
+#include "config/LineList.h"
+#include "db/Databases.h"
+#include "relay/RelayContext.h"
+#include "relay/RelayCycle.h"
+#include "support/TestDatabases.h"
+
+// A relay with fresh databases, the settings folder pointed at their folder,
+// fake settings, recording outputs and notices, and a clock fixed at
+// 09/12/2024 21:05:33 under Brazilian regional settings.
+class RelayFixture : public ::testing::Test {
+protected:
+    testsupport::DatabasePair pair;
+    testsupport::SettingsFolderGuard folderGuard{pair.folder()};
+    std::unique_ptr<Databases> dbs = pair.connect();
+    FakeSettings settings;
+    RecordingOutputs outputs;
+    RecordingNotices notices;
+    FixedClock clock;
+    LineList printerSettings;
+    RelayContext ctx{*dbs, settings, outputs, notices, clock, printerSettings, RegionalSettings::brazilian(),
+                     QStringLiteral("BAR DO EXEMPLO")};
+    RelayCycle cycle{ctx};
+
+    QString file(const QString& name) const { return pair.serverFolder().file(name); }
+    QList<int> ids(const QString& sql)
+    {
+        QList<int> out;
+        for (const QVariantMap& row : pair.interfaceRows(sql))
+            out.append(row.value(QStringLiteral("ID")).toInt());
+        return out;
+    }
+};
