@@ -4,7 +4,7 @@
 #include "relay/ConferenceBill.h"
 
 void SendConferenceBill(OutputChannels& outputs, const QString& destination, const QString& controlCode,
-                        const PrintFont& font, const QStringList& lines)
+    const PrintFont& font, const QStringList& lines)
 {
     const QString word = TrimText(destination);
     if (word == QLatin1String("Visualizar")) {

@@ -12,4 +12,4 @@ class OutputChannels;
 // the printer of that name (or the default printer) with the control line of
 // the control code first. Errors pass to the caller.
 void SendConferenceBill(OutputChannels& outputs, const QString& destination, const QString& controlCode,
-                        const PrintFont& font, const QStringList& lines);
+    const PrintFont& font, const QStringList& lines);

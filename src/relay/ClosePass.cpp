@@ -36,8 +36,7 @@ void ClosePass::handleRequest()
     const QString mesa = request.fieldAsText(QStringLiteral("Mesa"));
     const QString quant = request.fieldAsText(QStringLiteral("Quant"));
     const BillSettings settings = m_billSettings.forRequest(settingsFile(SettingsFolder::kShopSettings),
-                                                            settingsFile(SettingsFolder::kFontSettings), quant,
-                                                            m_ctx.regional);
+        settingsFile(SettingsFolder::kFontSettings), quant, m_ctx.regional);
 
     Query& header = dbs.CabMesa;
     header.setSql(Statements::accountHeader(mesa));
@@ -63,9 +62,9 @@ void ClosePass::handleRequest()
         bill.header.valor = header.fieldAsFloat(QStringLiteral("Valor"));
     }
     for (items.first(); !items.eof(); items.next())
-        bill.items.append(BillItem{items.fieldAsText(QStringLiteral("CODIGO")), items.fieldAsText(QStringLiteral("Nomep")),
-                                   items.fieldAsFloat(QStringLiteral("Valor")),
-                                   items.fieldAsFloat(QStringLiteral("Quant"))});
+        bill.items.append(BillItem { items.fieldAsText(QStringLiteral("CODIGO")),
+            items.fieldAsText(QStringLiteral("Nomep")), items.fieldAsFloat(QStringLiteral("Valor")),
+            items.fieldAsFloat(QStringLiteral("Quant")) });
 
     if (!waiterCode.isEmpty()) {
         Query& waiter = dbs.Atualiza;

@@ -11,7 +11,10 @@ struct RelayContext;
 // handled again by a later pass.
 class ClosePass {
 public:
-    explicit ClosePass(RelayContext& ctx) : m_ctx(ctx) {}
+    explicit ClosePass(RelayContext& ctx)
+        : m_ctx(ctx)
+    {
+    }
 
     void run();
 

@@ -20,8 +20,8 @@ int DrawMesaId(Databases& dbs)
 
 void TransferItem(Databases& dbs, const PendingItem& item, int newId)
 {
-    dbs.Atualiza.setSql(Statements::copyItem(newId, item.codigo, item.valor, item.quant, item.mesa, item.texto,
-                                             item.nomep, item.vend));
+    dbs.Atualiza.setSql(Statements::copyItem(
+        newId, item.codigo, item.valor, item.quant, item.mesa, item.texto, item.nomep, item.vend));
     dbs.Atualiza.execute();
     dbs.erro.setSql(Statements::markItem(item.id));
     dbs.erro.execute();

@@ -76,8 +76,8 @@ void KitchenPass::walkAccount(const QString& prunedKey, const PendingMap* pendin
     waiters.open();
     for (waiters.first(); !waiters.eof(); waiters.next()) {
         for (int slot = 0; slot <= 5; ++slot) {
-            const QString key = pending ? prunedKey
-                                        : TableKey(account.fieldAsText(QStringLiteral("mesa")), m_ctx.regional);
+            const QString key
+                = pending ? prunedKey : TableKey(account.fieldAsText(QStringLiteral("mesa")), m_ctx.regional);
             const QString code = waiters.fieldAsText(QStringLiteral("codigo"));
             if (pending && !keeps(*pending, key, slot, code))
                 continue;
@@ -115,7 +115,7 @@ void KitchenPass::relayCombination(const QString& key, const QString& waiterCode
     input.feedLinesText = m_ctx.settings.feedLinesText();
     input.now = m_ctx.clock.now();
     for (const PendingItem& item : ticket.items)
-        input.items.append(TicketItem{item.quant, item.codigo, item.nomep, item.texto});
+        input.items.append(TicketItem { item.quant, item.codigo, item.nomep, item.texto });
     ticket.lines = BuildKitchenTicket(input, m_ctx.regional);
 
     // The items' suite ids are drawn before the sends, so that monitor rows

@@ -19,7 +19,10 @@ enum class WalkMode { Plain, Pruned };
 // its items. The purge and the close-account pass follow it in the cycle.
 class KitchenPass {
 public:
-    explicit KitchenPass(RelayContext& ctx) : m_ctx(ctx) {}
+    explicit KitchenPass(RelayContext& ctx)
+        : m_ctx(ctx)
+    {
+    }
 
     // Errors other than failed outputs end the pass and pass to the caller.
     void run(WalkMode mode);
@@ -29,8 +32,8 @@ private:
     // matched them. A value the relay cannot map back with certainty keeps
     // the combinations it could belong to.
     struct PendingMap {
-        bool everything = false;         // keep every combination
-        QSet<QString> keys;              // accounts with pending rows
+        bool everything = false; // keep every combination
+        QSet<QString> keys; // accounts with pending rows
         QHash<QString, QStringList> waiterCodes; // key|slot -> vend values ("*" = any)
     };
 

@@ -17,7 +17,7 @@ void send(RelayContext& ctx, const QString& destination, const QString& portPath
     if (word == QLatin1String("Monitor Cozinha")) {
         for (qsizetype i = 0; i < ticket.items.size(); ++i)
             InsertMonitorRow(ctx.dbs, ticket.items.at(i), ticket.tableKey, ticket.newIds.value(i), ctx.clock,
-                             ctx.regional);
+                ctx.regional);
     } else if (word == QLatin1String("Visualizar")) {
         ctx.outputs.showInViewer(ticket.lines.join(QStringLiteral("\r\n")));
     } else if (word == QLatin1String("Nao Imprimir")) {
@@ -31,8 +31,8 @@ void send(RelayContext& ctx, const QString& destination, const QString& portPath
 
 } // namespace
 
-void RouteKitchenTicket(RelayContext& ctx, const QString& destination, const QString& portPath,
-                        const RoutedTicket& ticket)
+void RouteKitchenTicket(
+    RelayContext& ctx, const QString& destination, const QString& portPath, const RoutedTicket& ticket)
 {
     QString reason;
     try {

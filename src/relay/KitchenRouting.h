@@ -25,5 +25,5 @@ struct RoutedTicket {
 // exactly "Informar Porta" writes it to portPath; any other text prints on the
 // printer of that name. A failure never reaches the caller: the ticket is
 // dropped and the operator gets a notice that stays until dismissed.
-void RouteKitchenTicket(RelayContext& ctx, const QString& destination, const QString& portPath,
-                        const RoutedTicket& ticket);
+void RouteKitchenTicket(
+    RelayContext& ctx, const QString& destination, const QString& portPath, const RoutedTicket& ticket);

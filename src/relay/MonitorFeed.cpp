@@ -6,9 +6,9 @@
 #include "relay/PendingItem.h"
 
 void InsertMonitorRow(Databases& dbs, const PendingItem& item, const QString& tableKey, int identifier,
-                      const Clock& clock, const RegionalSettings& rs)
+    const Clock& clock, const RegionalSettings& rs)
 {
-    dbs.Atualiza.setSql(Statements::monitorRow(identifier, rs.dateTimeText(clock.now()), tableKey, item.vendText,
-                                               item.nomep, item.quant, item.texto));
+    dbs.Atualiza.setSql(Statements::monitorRow(identifier, rs.dateTimeText(clock.now()), tableKey,
+        item.vendText, item.nomep, item.quant, item.texto));
     dbs.Atualiza.execute();
 }

@@ -14,8 +14,8 @@ struct PendingItem {
     QString nomep;
     QString texto;
     double valor = 0;
-    int vend = 0;        // the waiter code as a whole number (suite mesa.VEND)
-    QString vendText;    // the waiter code as text (cozinha2.GARCOM)
+    int vend = 0; // the waiter code as a whole number (suite mesa.VEND)
+    QString vendText; // the waiter code as text (cozinha2.GARCOM)
 };
 
 // Reads every row of an opened item selection, from its first row. A missing

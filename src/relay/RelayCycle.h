@@ -10,7 +10,12 @@ struct RelayContext;
 // after, so cycles never overlap.
 class RelayCycle {
 public:
-    explicit RelayCycle(RelayContext& ctx) : m_ctx(ctx), m_kitchen(ctx), m_close(ctx) {}
+    explicit RelayCycle(RelayContext& ctx)
+        : m_ctx(ctx)
+        , m_kitchen(ctx)
+        , m_close(ctx)
+    {
+    }
 
     void setWalkMode(WalkMode mode) { m_mode = mode; }
     WalkMode walkMode() const { return m_mode; }

@@ -26,21 +26,24 @@ class ClosePassTest : public RelayFixture {
 protected:
     void SetUp() override
     {
-        pair.insertAccount(Account{.id = 1, .mesa = QStringLiteral("000012"), .vendedor = 7,
-                                   .hora = QTime(19, 42, 10), .valor = 0, .delivery = 0});
-        pair.insertWaiter(Waiter{.id = 1, .codigo = 7, .nome = QStringLiteral("GARCOM A")});
-        pair.execSuite(QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) values "
-                                      "(1, 1, '101', 8.5, 3, '000012', 'CHOPP 300ML', 7)"));
-        pair.execSuite(QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) values "
-                                      "(2, 2, '205', 32, 1, '000012', 'PORCAO DE FRITAS', 7)"));
+        pair.insertAccount(Account { .id = 1,
+            .mesa = QStringLiteral("000012"),
+            .vendedor = 7,
+            .hora = QTime(19, 42, 10),
+            .valor = 0,
+            .delivery = 0 });
+        pair.insertWaiter(Waiter { .id = 1, .codigo = 7, .nome = QStringLiteral("GARCOM A") });
+        pair.execSuite(
+            QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) values "
+                           "(1, 1, '101', 8.5, 3, '000012', 'CHOPP 300ML', 7)"));
+        pair.execSuite(
+            QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) values "
+                           "(2, 2, '205', 32, 1, '000012', 'PORCAO DE FRITAS', 7)"));
         pair.writeFile(QStringLiteral("setup.INI"), setupFile(QStringLiteral("1")));
         settings.boxes[1] = QStringLiteral("Caixa");
     }
 
-    int status()
-    {
-        return pair.suiteRows(QStringLiteral("select STATUS from CabMesa"))[0]["STATUS"].toInt();
-    }
+    int status() { return pair.suiteRows(QStringLiteral("select STATUS from CabMesa"))[0]["STATUS"].toInt(); }
 };
 
 TEST_F(ClosePassTest, PrintsTheBillWithItsControlLineMarksTheHeaderAndDeletesTheRequest)
@@ -52,7 +55,7 @@ TEST_F(ClosePassTest, PrintsTheBillWithItsControlLineMarksTheHeaderAndDeletesThe
     const auto& bill = outputs.sent[0];
     EXPECT_EQ(bill.channel, QStringLiteral("printer"));
     EXPECT_EQ(bill.target, QStringLiteral("Caixa"));
-    EXPECT_EQ(bill.preamble, QStringList{QString(QChar(15))});
+    EXPECT_EQ(bill.preamble, QStringList { QString(QChar(15)) });
     EXPECT_EQ(bill.pointSize, 7);
     ASSERT_GE(bill.lines.size(), 29);
     EXPECT_EQ(bill.lines[6], QStringLiteral("Com/Mesa: 000012"));
@@ -101,12 +104,12 @@ TEST_F(ClosePassTest, ARequestWithoutHeaderIsBilledAndDeleted)
 // stays and is billed again by a later cycle.
 TEST_F(ClosePassTest, AFailingBillPrinterKeepsTheRequestForALaterCycle)
 {
-    outputs.failingPrinters = {QStringLiteral("Caixa")};
+    outputs.failingPrinters = { QStringLiteral("Caixa") };
     pair.insertCloseRequest(50, QStringLiteral("000012"), 2);
     EXPECT_FALSE(cycle.runReported());
     ASSERT_EQ(notices.cycleErrors.size(), 1);
     EXPECT_EQ(status(), 1);
-    EXPECT_EQ(ids(QStringLiteral("select id from mesa")), QList<int>{50});
+    EXPECT_EQ(ids(QStringLiteral("select id from mesa")), QList<int> { 50 });
 
     outputs.failingPrinters.clear();
     EXPECT_TRUE(cycle.runReported());

@@ -16,21 +16,16 @@ const QString kItemRule = QStringLiteral("- - - - - - - - - - - - - - - - - - -"
 
 QStringList header(const QString& key, const QString& waiter)
 {
-    return {QStringLiteral("*******  Controle Cozinha  ********"),
-            QString(11, QLatin1Char(' ')) + QStringLiteral("BAR DO EXEMPLO"),
-            kRule,
-            QStringLiteral("COMANDA/MESA.:") + key,
-            QStringLiteral("Garcom :") + waiter,
-            QStringLiteral("09/12/2024 - 21:05:33"),
-            kDouble,
-            QStringLiteral("QTD  COD  DESCRICAO   "),
-            kDouble,
-            QString()};
+    return { QStringLiteral("*******  Controle Cozinha  ********"),
+        QString(11, QLatin1Char(' ')) + QStringLiteral("BAR DO EXEMPLO"), kRule,
+        QStringLiteral("COMANDA/MESA.:") + key, QStringLiteral("Garcom :") + waiter,
+        QStringLiteral("09/12/2024 - 21:05:33"), kDouble, QStringLiteral("QTD  COD  DESCRICAO   "), kDouble,
+        QString() };
 }
 
 QStringList trailer(int emptyLines)
 {
-    QStringList lines{kRule};
+    QStringList lines { kRule };
     for (int i = 0; i < emptyLines; ++i)
         lines.append(QString());
     return lines;
@@ -50,44 +45,58 @@ class KitchenRelayTest : public RelayFixture {
 protected:
     void SetUp() override
     {
-        pair.insertAccount(Account{.id = 1, .mesa = QStringLiteral("12")});
-        pair.insertWaiter(Waiter{.id = 1, .codigo = 1, .nome = QStringLiteral("ANA")});
-        pair.insertWaiter(Waiter{.id = 2, .codigo = 2, .nome = QStringLiteral("BETO")});
+        pair.insertAccount(Account { .id = 1, .mesa = QStringLiteral("12") });
+        pair.insertWaiter(Waiter { .id = 1, .codigo = 1, .nome = QStringLiteral("ANA") });
+        pair.insertWaiter(Waiter { .id = 2, .codigo = 2, .nome = QStringLiteral("BETO") });
         settings.boxes[2] = QStringLiteral("Informar Porta");
         settings.boxes[3] = QStringLiteral("Bar");
         settings.ports[1] = file(QStringLiteral("imp1.txt"));
         settings.ports[2] = file(QStringLiteral("imp2.txt"));
     }
 
-    void item(int id, const QString& mesa, const QString& imp, int vend, const QString& code, const QString& name,
-              double quant, const QString& texto = QStringLiteral("** Sem complemento **"), double valor = 10.5)
+    void item(int id, const QString& mesa, const QString& imp, int vend, const QString& code,
+        const QString& name, double quant, const QString& texto = QStringLiteral("** Sem complemento **"),
+        double valor = 10.5)
     {
-        pair.insertQueueItem(QueueItem{.id = id, .mesa = mesa, .imp = imp, .vend = vend, .codigo = code,
-                                       .nomep = name, .texto = texto, .quant = quant, .valor = valor});
+        pair.insertQueueItem(QueueItem { .id = id,
+            .mesa = mesa,
+            .imp = imp,
+            .vend = vend,
+            .codigo = code,
+            .nomep = name,
+            .texto = texto,
+            .quant = quant,
+            .valor = valor });
     }
 };
 
 TEST_F(KitchenRelayTest, RelaysTicketsPerWaiterAndSlotAndTransfersEveryItem)
 {
-    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp 300ml"), 2);
-    item(2, QStringLiteral("000012"), QStringLiteral("1"), 2, QStringLiteral("102"), QStringLiteral("Suco d'uva AÇAÍ"),
-         1.5, QStringLiteral("  gelo e limão  "));
-    item(3, QStringLiteral("000012"), QStringLiteral("5"), 1, QStringLiteral("520"), QStringLiteral("Picanha"), 1);
-    item(4, QStringLiteral("000012"), QStringLiteral("0"), 1, QStringLiteral("900"), QStringLiteral("Couvert"), 1);
+    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"),
+        QStringLiteral("Chopp 300ml"), 2);
+    item(2, QStringLiteral("000012"), QStringLiteral("1"), 2, QStringLiteral("102"),
+        QStringLiteral("Suco d'uva AÇAÍ"), 1.5, QStringLiteral("  gelo e limão  "));
+    item(3, QStringLiteral("000012"), QStringLiteral("5"), 1, QStringLiteral("520"),
+        QStringLiteral("Picanha"), 1);
+    item(4, QStringLiteral("000012"), QStringLiteral("0"), 1, QStringLiteral("900"),
+        QStringLiteral("Couvert"), 1);
     item(5, QStringLiteral("12"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"), 1);
-    item(6, QStringLiteral("000012"), QStringLiteral("1"), 9, QStringLiteral("101"), QStringLiteral("Chopp"), 1);
-    item(7, QStringLiteral("000012"), QStringLiteral("7"), 1, QStringLiteral("101"), QStringLiteral("Chopp"), 1);
+    item(6, QStringLiteral("000012"), QStringLiteral("1"), 9, QStringLiteral("101"), QStringLiteral("Chopp"),
+        1);
+    item(7, QStringLiteral("000012"), QStringLiteral("7"), 1, QStringLiteral("101"), QStringLiteral("Chopp"),
+        1);
 
     ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
 
     const QStringList first = header(QStringLiteral("000012"), QStringLiteral("ANA"))
-        + QStringList{QStringLiteral("2     101"), padded(QStringLiteral("CHOPP 300ML"), 35), kItemRule}
+        + QStringList { QStringLiteral("2     101"), padded(QStringLiteral("CHOPP 300ML"), 35), kItemRule }
         + trailer(8);
     const QStringList picanha = header(QStringLiteral("000012"), QStringLiteral("ANA"))
-        + QStringList{QStringLiteral("1     520"), padded(QStringLiteral("PICANHA"), 35), kItemRule} + trailer(8);
+        + QStringList { QStringLiteral("1     520"), padded(QStringLiteral("PICANHA"), 35), kItemRule }
+        + trailer(8);
     const QStringList second = header(QStringLiteral("000012"), QStringLiteral("BETO"))
-        + QStringList{QStringLiteral("1,5   102"), padded(QStringLiteral("SUCO D'UVA AÇAÍ"), 35),
-                      QStringLiteral("  gelo e limao  "), kItemRule}
+        + QStringList { QStringLiteral("1,5   102"), padded(QStringLiteral("SUCO D'UVA AÇAÍ"), 35),
+              QStringLiteral("  gelo e limao  "), kItemRule }
         + trailer(8);
 
     ASSERT_EQ(outputs.sent.size(), 4);
@@ -108,12 +117,14 @@ TEST_F(KitchenRelayTest, RelaysTicketsPerWaiterAndSlotAndTransfersEveryItem)
     // The port file holds the last ticket written to it, in Windows-1252 with CR LF.
     QFile port(settings.ports[1]);
     ASSERT_TRUE(port.open(QIODevice::ReadOnly));
-    EXPECT_EQ(port.readAll(), Windows1252::encode(second.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    EXPECT_EQ(
+        port.readAll(), Windows1252::encode(second.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
 
     // Four items reached the suite, in walk order, under consecutive ids.
     const auto suite = pair.suiteRows(QStringLiteral("select * from mesa order by ID"));
     ASSERT_EQ(suite.size(), 4);
-    const QStringList codes{QStringLiteral("900"), QStringLiteral("101"), QStringLiteral("520"), QStringLiteral("102")};
+    const QStringList codes { QStringLiteral("900"), QStringLiteral("101"), QStringLiteral("520"),
+        QStringLiteral("102") };
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(suite[i]["ID"].toInt(), i + 1);
         EXPECT_EQ(suite[i]["IDMESA"].toInt(), i + 1);
@@ -127,7 +138,7 @@ TEST_F(KitchenRelayTest, RelaysTicketsPerWaiterAndSlotAndTransfersEveryItem)
     EXPECT_EQ(suite[3]["VEND"].toInt(), 2);
 
     // The relayed rows are purged; the others wait.
-    EXPECT_EQ(ids(QStringLiteral("select id from mesa order by id")), (QList<int>{5, 6, 7}));
+    EXPECT_EQ(ids(QStringLiteral("select id from mesa order by id")), (QList<int> { 5, 6, 7 }));
 
     // A second cycle finds nothing more to send.
     outputs.sent.clear();
@@ -138,7 +149,8 @@ TEST_F(KitchenRelayTest, RelaysTicketsPerWaiterAndSlotAndTransfersEveryItem)
 TEST_F(KitchenRelayTest, TicketFontSizeComesFromThePrinterSettingsFileBeforeEveryTicket)
 {
     settings.boxes[2] = QStringLiteral("Cozinha");
-    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"), 1);
+    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"),
+        1);
     QStringList lines;
     for (int i = 0; i < 19; ++i)
         lines.append(i == 13 ? QStringLiteral("11") : QString());
@@ -149,7 +161,8 @@ TEST_F(KitchenRelayTest, TicketFontSizeComesFromThePrinterSettingsFileBeforeEver
 
     // The file removed: the lines read last stay in force.
     QFile::remove(file(QStringLiteral("ImpPalm.INI")));
-    item(2, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"), 1);
+    item(2, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"),
+        1);
     ASSERT_TRUE(cycle.runReported());
     ASSERT_EQ(outputs.sent.size(), 2);
     EXPECT_EQ(outputs.sent[1].pointSize, 11);
@@ -161,9 +174,9 @@ TEST_F(KitchenRelayTest, MonitorRowsNameEveryItemAndItsSuiteRow)
 {
     settings.boxes[3] = QStringLiteral(" Monitor Cozinha ");
     item(1, QStringLiteral("000012"), QStringLiteral("2"), 1, QStringLiteral("101"),
-         QStringLiteral("Bolinho de bacalhau da casa 12un"), 1.5, QStringLiteral("sem cebola, d'água"));
-    item(2, QStringLiteral("000012"), QStringLiteral("2"), 1, QStringLiteral("102"), QStringLiteral("Pastel"), 2,
-         QString());
+        QStringLiteral("Bolinho de bacalhau da casa 12un"), 1.5, QStringLiteral("sem cebola, d'água"));
+    item(2, QStringLiteral("000012"), QStringLiteral("2"), 1, QStringLiteral("102"), QStringLiteral("Pastel"),
+        2, QString());
     pair.execSuite(QStringLiteral("set generator MESA to 40"));
 
     ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
@@ -196,9 +209,11 @@ TEST_F(KitchenRelayTest, FailedOutputsAreNoticedAndTheItemsStillTransferred)
 {
     settings.ports[1] = file(QStringLiteral("missing-folder/imp1.txt"));
     settings.boxes[4] = QStringLiteral("Bar");
-    outputs.failingPrinters = {QStringLiteral("Bar")};
-    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"), 1);
-    item(2, QStringLiteral("000012"), QStringLiteral("3"), 2, QStringLiteral("102"), QStringLiteral("Suco"), 1);
+    outputs.failingPrinters = { QStringLiteral("Bar") };
+    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"),
+        1);
+    item(2, QStringLiteral("000012"), QStringLiteral("3"), 2, QStringLiteral("102"), QStringLiteral("Suco"),
+        1);
 
     ASSERT_TRUE(cycle.runReported());
     ASSERT_EQ(notices.failures.size(), 2);
@@ -218,12 +233,13 @@ TEST_F(KitchenRelayTest, FailedOutputsAreNoticedAndTheItemsStillTransferred)
 TEST_F(KitchenRelayTest, AnErrorEndsTheCycleAndALaterCycleResumes)
 {
     settings.boxes[2] = QStringLiteral("Nao Imprimir");
-    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"), 1);
+    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"),
+        1);
     pair.execSuite(QStringLiteral("delete from GeraID"));
 
     EXPECT_FALSE(cycle.runReported());
     ASSERT_EQ(notices.cycleErrors.size(), 1);
-    EXPECT_EQ(ids(QStringLiteral("select id from mesa")), QList<int>{1});
+    EXPECT_EQ(ids(QStringLiteral("select id from mesa")), QList<int> { 1 });
 
     pair.execSuite(QStringLiteral("insert into GeraID (ID) values (1)"));
     EXPECT_TRUE(cycle.runReported());
@@ -236,20 +252,23 @@ TEST_F(KitchenRelayTest, AnErrorEndsTheCycleAndALaterCycleResumes)
 TEST_F(KitchenRelayTest, RelayingRecoversWhenTheDatabaseComesBack)
 {
     settings.boxes[2] = QStringLiteral("Nao Imprimir");
-    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"), 1);
+    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"), QStringLiteral("Chopp"),
+        1);
     ASSERT_TRUE(cycle.runReported());
 
-    item(2, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("102"), QStringLiteral("Suco"), 1);
+    item(2, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("102"), QStringLiteral("Suco"),
+        1);
     pair.closeConnections();
     testsupport::shutDownDatabase(pair.suitePath());
     EXPECT_FALSE(cycle.runReported());
     testsupport::bringDatabaseOnline(pair.suitePath());
 
-    item(3, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("103"), QStringLiteral("Agua"), 1);
+    item(3, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("103"), QStringLiteral("Agua"),
+        1);
     EXPECT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
     QStringList codes;
     for (const QVariantMap& row : pair.suiteRows(QStringLiteral("select CODIGO from mesa order by CODIGO")))
         codes.append(row["CODIGO"].toString());
-    EXPECT_EQ(codes, (QStringList{QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103")}));
+    EXPECT_EQ(codes, (QStringList { QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103") }));
     EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
 }

@@ -25,7 +25,7 @@ struct FakeSettings : LiveSettings {
 struct RecordingOutputs : OutputChannels {
     struct Sent {
         QString channel; // "viewer", "port" or "printer"
-        QString target;  // path or printer name
+        QString target; // path or printer name
         QStringList preamble;
         QStringList lines;
         int pointSize = 0;
@@ -35,19 +35,19 @@ struct RecordingOutputs : OutputChannels {
 
     void showInViewer(const QString& text) override
     {
-        sent.append({QStringLiteral("viewer"), QString(), {}, text.split(QStringLiteral("\r\n")), 0});
+        sent.append({ QStringLiteral("viewer"), QString(), {}, text.split(QStringLiteral("\r\n")), 0 });
     }
     void printToPort(const QString& path, const QStringList& lines) override
     {
         PrintToPort(path, lines);
-        sent.append({QStringLiteral("port"), path, {}, lines, 0});
+        sent.append({ QStringLiteral("port"), path, {}, lines, 0 });
     }
     void printToPrinter(const QString& name, const PrintFont& font, const QStringList& preamble,
-                        const QStringList& lines) override
+        const QStringList& lines) override
     {
         if (failingPrinters.contains(name))
             throw OutputError("impressora fora de linha");
-        sent.append({QStringLiteral("printer"), name, preamble, lines, font.pointSize});
+        sent.append({ QStringLiteral("printer"), name, preamble, lines, font.pointSize });
     }
 };
 
@@ -59,6 +59,6 @@ struct RecordingNotices : RelayNotices {
 };
 
 struct FixedClock : Clock {
-    QDateTime moment{QDate(2024, 12, 9), QTime(21, 5, 33)};
+    QDateTime moment { QDate(2024, 12, 9), QTime(21, 5, 33) };
     QDateTime now() const override { return moment; }
 };

@@ -17,16 +17,16 @@
 class RelayFixture : public ::testing::Test {
 protected:
     testsupport::DatabasePair pair;
-    testsupport::SettingsFolderGuard folderGuard{pair.folder()};
+    testsupport::SettingsFolderGuard folderGuard { pair.folder() };
     std::unique_ptr<Databases> dbs = pair.connect();
     FakeSettings settings;
     RecordingOutputs outputs;
     RecordingNotices notices;
     FixedClock clock;
     LineList printerSettings;
-    RelayContext ctx{*dbs, settings, outputs, notices, clock, printerSettings, RegionalSettings::brazilian(),
-                     QStringLiteral("BAR DO EXEMPLO")};
-    RelayCycle cycle{ctx};
+    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings,
+        RegionalSettings::brazilian(), QStringLiteral("BAR DO EXEMPLO") };
+    RelayCycle cycle { ctx };
 
     QString file(const QString& name) const { return pair.serverFolder().file(name); }
     QList<int> ids(const QString& sql)

@@ -23,12 +23,12 @@ public:
 
     // Returns the queue row's id.
     int order(const QString& table, int waiter, int slot, const QString& code, const QString& name,
-              double quantity, double price, const QString& complement);
+        double quantity, double price, const QString& complement);
     int close(const QString& table, double persons);
 
 private:
-    int insertRow(const QString& mesa, const QString& slot, const QString& cozinha, int waiter, const QString& code,
-                  const QString& name, const QString& complement, double quantity, double price);
+    int insertRow(const QString& mesa, const QString& slot, const QString& cozinha, int waiter,
+        const QString& code, const QString& name, const QString& complement, double quantity, double price);
 
     Connection& m_interface;
     Connection& m_suite;

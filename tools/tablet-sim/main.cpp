@@ -31,7 +31,7 @@ void usage()
                "[complemento]\n"
                "  zelbor-tablet-sim close <mesa> <pessoas>\n"
                "  zelbor-tablet-sim rush <segundos> [pedidos-por-segundo]\n",
-               stderr);
+        stderr);
 }
 
 double number(const QString& text, const char* what)
@@ -51,16 +51,21 @@ struct Product {
 };
 
 const Product kMenu[] = {
-    {"101", "CHOPP 300ML", 8.5, 2},          {"102", "CAIPIRINHA DE LIMÃO", 18.0, 2},
-    {"205", "PORÇÃO DE FRITAS", 32.0, 1},    {"206", "BOLINHO DE BACALHAU", 39.9, 1},
-    {"207", "FILÉ À PARMEGIANA", 68.0, 1},   {"208", "PASTEL D'ANGOLA", 12.0, 3},
-    {"310", "ÁGUA MINERAL", 4.0, 2},         {"311", "SUCO DE AÇAÍ", 14.5, 2},
-    {"412", "PUDIM DE LEITE", 11.0, 4},      {"413", "CRÈME BRÛLÉE", 19.0, 4},
-    {"520", "PICANHA NA CHAPA P/ 2", 129.9, 5},
+    { "101", "CHOPP 300ML", 8.5, 2 },
+    { "102", "CAIPIRINHA DE LIMÃO", 18.0, 2 },
+    { "205", "PORÇÃO DE FRITAS", 32.0, 1 },
+    { "206", "BOLINHO DE BACALHAU", 39.9, 1 },
+    { "207", "FILÉ À PARMEGIANA", 68.0, 1 },
+    { "208", "PASTEL D'ANGOLA", 12.0, 3 },
+    { "310", "ÁGUA MINERAL", 4.0, 2 },
+    { "311", "SUCO DE AÇAÍ", 14.5, 2 },
+    { "412", "PUDIM DE LEITE", 11.0, 4 },
+    { "413", "CRÈME BRÛLÉE", 19.0, 4 },
+    { "520", "PICANHA NA CHAPA P/ 2", 129.9, 5 },
 };
 
-const char* kComplements[] = {"", "sem cebola", "bem passado", "gelo e limão", "ao ponto, sem sal",
-                              "pouco açúcar", "d'água com gás", ""};
+const char* kComplements[] = { "", "sem cebola", "bem passado", "gelo e limão", "ao ponto, sem sal",
+    "pouco açúcar", "d'água com gás", "" };
 
 int rush(TabletQueue& queue, double seconds, double rate)
 {
@@ -84,8 +89,9 @@ int rush(TabletQueue& queue, double seconds, double rate)
             const QString table = accounts.at(rng->bounded(static_cast<int>(accounts.size())));
             const int waiter = waiters.at(rng->bounded(static_cast<int>(waiters.size())));
             const double quantity = rng->bounded(10) == 0 ? 1.5 : 1 + rng->bounded(3);
-            queue.order(table, waiter, p.slot, QString::fromLatin1(p.code), QString::fromUtf8(p.name), quantity,
-                        p.price, QString::fromUtf8(kComplements[rng->bounded(static_cast<int>(std::size(kComplements)))]));
+            queue.order(table, waiter, p.slot, QString::fromLatin1(p.code), QString::fromUtf8(p.name),
+                quantity, p.price,
+                QString::fromUtf8(kComplements[rng->bounded(static_cast<int>(std::size(kComplements)))]));
             if (!ordered.contains(table))
                 ordered.append(table);
             ++orders;
@@ -110,9 +116,9 @@ int main(int argc, char** argv)
         const QString command = args.at(0);
         const RegionalSettings regional = RegionalSettings::brazilian();
         Connection interfaceDb(QStringLiteral("127.0.0.1"),
-                               SettingsFolder::file(QString::fromLatin1(SettingsFolder::kInterfaceDatabase)), regional);
-        const QString address =
-            Startup::ResolveServerAddress(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kNetworkSetup)));
+            SettingsFolder::file(QString::fromLatin1(SettingsFolder::kInterfaceDatabase)), regional);
+        const QString address = Startup::ResolveServerAddress(
+            SettingsFolder::file(QString::fromLatin1(SettingsFolder::kNetworkSetup)));
         Connection suiteDb(QString(), Startup::SuiteDatabaseName(address), regional);
         interfaceDb.open();
         suiteDb.open();
@@ -120,8 +126,8 @@ int main(int argc, char** argv)
 
         if (command == QLatin1String("order") && (args.size() == 8 || args.size() == 9)) {
             const int id = queue.order(args.at(1), static_cast<int>(number(args.at(2), "garcom")),
-                                       static_cast<int>(number(args.at(3), "impressora")), args.at(4), args.at(5),
-                                       number(args.at(6), "quant"), number(args.at(7), "preco"), args.value(8));
+                static_cast<int>(number(args.at(3), "impressora")), args.at(4), args.at(5),
+                number(args.at(6), "quant"), number(args.at(7), "preco"), args.value(8));
             std::printf("pedido %d gravado\n", id);
             return 0;
         }
@@ -131,7 +137,8 @@ int main(int argc, char** argv)
             return 0;
         }
         if (command == QLatin1String("rush") && (args.size() == 2 || args.size() == 3)) {
-            return rush(queue, number(args.at(1), "segundos"), args.size() == 3 ? number(args.at(2), "pedidos") : 5);
+            return rush(
+                queue, number(args.at(1), "segundos"), args.size() == 3 ? number(args.at(2), "pedidos") : 5);
         }
         usage();
         return 2;
