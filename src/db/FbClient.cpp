@@ -130,6 +130,9 @@ QByteArray attachParameters()
     dpb->insertString(status.throwing(), isc_dpb_user_name, kUser);
     dpb->insertString(status.throwing(), isc_dpb_password, kPassword);
     dpb->insertString(status.throwing(), isc_dpb_config, kProviders);
+    // A server address that does not answer is given up after a short wait
+    // (the client's default is minutes), so start-up reaches its fallback.
+    dpb->insertInt(status.throwing(), isc_dpb_connect_timeout, kConnectTimeoutSeconds);
     const QByteArray bytes(reinterpret_cast<const char*>(dpb->getBuffer(status.throwing())),
         static_cast<int>(dpb->getBufferLength(status.throwing())));
     dpb->dispose();

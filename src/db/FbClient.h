@@ -47,8 +47,9 @@ bool meansConnectionLost(const intptr_t* vector);
 DbError toDbError(Firebird::IStatus* status);
 
 // Parameter blocks.
-// DPB of every attachment: user, password, and only the network providers, so
-// that a name without host still goes through the local server.
+// DPB of every attachment: user, password, only the network providers (so
+// that a name without host still goes through the local server) and a connect
+// timeout.
 QByteArray attachParameters();
 // TPB of every statement: read committed (record versions), read-write, wait
 // for a lock at most ten seconds.
@@ -62,5 +63,6 @@ inline constexpr const char* kUser = "SYSDBA";
 inline constexpr const char* kPassword = "quillbarn";
 inline constexpr const char* kProviders = "Providers = Remote, Loopback";
 inline constexpr unsigned kDialect = 3;
+inline constexpr int kConnectTimeoutSeconds = 15;
 
 } // namespace FbClient
