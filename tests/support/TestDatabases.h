@@ -38,6 +38,7 @@
 #include "db/Connection.h"
 #include "db/Databases.h"
 #include "output/RegionalSettings.h"
+#include "replica/SuiteReplica.h"
 
 namespace testsupport {
 
@@ -109,8 +110,8 @@ struct Waiter {
 // The statements that create each database's tables (what the tablets and the
 // suite provide). The interface database gets only the queue: the switch
 // tables are the start-up bootstrap's to create.
-QStringList interfaceSchema();
-QStringList suiteSchema();
+using SuiteReplica::interfaceSchema;
+using SuiteReplica::suiteSchema;
 
 // One interface database and one suite database in a fresh ServerFolder,
 // dropped (and the folder removed) when the pair is destroyed.
