@@ -1,0 +1,46 @@
+# Demo set-up of scripts/run: a printer to see the output on, and the settings
+# folder with its databases. Sourced, not run.
+
+DEMO_PRINTER=ZelborPDF
+
+# With no printer installed, adds a PDF printer (cups-pdf) and makes it the
+# default, so that tickets and bills can be seen as PDF files.
+ensure_demo_printer() {
+  if lpstat -e 2>/dev/null | grep -q .; then
+    return 0
+  fi
+  local ppd
+  ppd=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF/ {print $1; exit}')
+  echo "No printer installed: adding the PDF printer $DEMO_PRINTER (files in ~/PDF)."
+  as_root lpadmin -p "$DEMO_PRINTER" -E -v cups-pdf:/ ${ppd:+-m "$ppd"}
+  as_root lpadmin -d "$DEMO_PRINTER"
+}
+
+default_printer() {
+  lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p'
+}
+
+# The settings folder, writable by this user and by the Firebird server (which
+# creates the database files), then the demo databases and settings files
+# where they are missing.
+prepare_settings_folder() {
+  if [ ! -d "$KAVRIN_DIR" ]; then
+    as_root install -d -m 2775 -o "$(id -un)" -g firebird "$KAVRIN_DIR"
+  fi
+  "$BUILD_DIR/tools/zelbor-demo-setup" "$(default_printer)"
+}
+
+# Starts Xvfb on the first free display and exports DISPLAY.
+start_xvfb() {
+  local n=99
+  while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+  XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  cat <<EOT
+No display: the window runs on the virtual display $DISPLAY.
+  To watch it:      apt-get install x11vnc && x11vnc -display $DISPLAY -localhost  (then a VNC viewer on localhost:5900)
+  For a screenshot: xwd -root -display $DISPLAY -out /tmp/zelbor.xwd
+EOT
+}
