@@ -1,5 +1,7 @@
 #include "relay/KitchenTicket.h"
 
+#include <algorithm>
+
 #include "config/WholeNumber.h"
 #include "output/Formatting.h"
 
@@ -7,6 +9,10 @@ namespace {
 
 const int kDefaultFontSize = 7;
 const int kDefaultFeedLines = 5;
+// A feed count typed by mistake (say 2000000000) would have the ticket hold
+// that many lines and exhaust memory, stopping the relay; no printer feeds
+// more than this in practice.
+const qint64 kMaxFeedLines = 1000;
 const int kComplementWidth = 34;
 const int kComplementTail = 255;
 
@@ -29,7 +35,7 @@ qint64 FeedLineCount(const QString& feedText)
         return kDefaultFeedLines;
     if (*n < 0)
         return 0;
-    return static_cast<qint64>(*n) + 1;
+    return std::min(static_cast<qint64>(*n) + 1, kMaxFeedLines);
 }
 
 } // namespace

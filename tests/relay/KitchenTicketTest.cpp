@@ -251,6 +251,9 @@ TEST(KitchenTicket, FeedLines)
         { QStringLiteral("2,5"), 5 },
         { QStringLiteral(" 3"), 4 },
         { QStringLiteral("3 "), 5 },
+        { QStringLiteral("999"), 1000 },
+        // A mistyped huge count is capped instead of exhausting memory.
+        { QStringLiteral("2000000000"), 1000 },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
