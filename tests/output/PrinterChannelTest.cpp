@@ -27,15 +27,13 @@
 
 #include "output/OutputChannels.h"
 #include "output/print/PrinterChannel.h"
+#include "support/RawPrinter.h"
 
 using namespace std::chrono_literals;
 
 namespace {
 
-// The queues scripts/lib/test-printers.sh creates.
-const QString kRawQueue = QStringLiteral("ZelborRaw");
-const QString kPdfQueue = QStringLiteral("ZelborPdf");
-const int kRawPort = 9109;
+using namespace testsupport;
 
 template <typename F> QString errorOf(F&& call)
 {
@@ -45,182 +43,6 @@ template <typename F> QString errorOf(F&& call)
         return QString::fromUtf8(e.what());
     }
     return QStringLiteral("<no error>");
-}
-
-// Stands in for the receipt printer behind the raw queue: accepts the
-// connections of the CUPS socket backend on 127.0.0.1 and keeps the bytes of
-// each connection as one job.
-class RawPrinterListener {
-public:
-    RawPrinterListener()
-    {
-        fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (fd_ < 0)
-            return;
-        int yes = 1;
-        ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        sockaddr_in addr {};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(kRawPort);
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // Another test program may still hold the port for a moment.
-        bool bound = false;
-        for (int attempt = 0; attempt < 50 && !bound; ++attempt) {
-            bound = ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
-            if (!bound)
-                std::this_thread::sleep_for(100ms);
-        }
-        if (!bound || ::listen(fd_, 4) != 0) {
-            ::close(fd_);
-            fd_ = -1;
-            return;
-        }
-        thread_ = std::thread([this] { run(); });
-    }
-
-    ~RawPrinterListener()
-    {
-        stop_ = true;
-        if (thread_.joinable())
-            thread_.join();
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-
-    bool listening() const { return fd_ >= 0; }
-
-    // The bytes of the next job, waiting at most `limit` for it.
-    std::optional<QByteArray> nextJob(std::chrono::milliseconds limit)
-    {
-        std::unique_lock lock(mutex_);
-        if (!arrived_.wait_for(lock, limit, [this] { return !jobs_.empty(); }))
-            return std::nullopt;
-        QByteArray job = jobs_.front();
-        jobs_.pop_front();
-        return job;
-    }
-
-private:
-    void run()
-    {
-        while (!stop_) {
-            pollfd listener { fd_, POLLIN, 0 };
-            if (::poll(&listener, 1, 100) <= 0)
-                continue;
-            const int conn = ::accept(fd_, nullptr, nullptr);
-            if (conn < 0)
-                continue;
-            QByteArray bytes;
-            char buffer[4096];
-            while (!stop_) {
-                pollfd peer { conn, POLLIN, 0 };
-                if (::poll(&peer, 1, 100) <= 0)
-                    continue;
-                const ssize_t n = ::read(conn, buffer, sizeof buffer);
-                if (n <= 0)
-                    break;
-                bytes.append(buffer, n);
-            }
-            ::close(conn);
-            {
-                std::lock_guard lock(mutex_);
-                jobs_.push_back(bytes);
-            }
-            arrived_.notify_all();
-        }
-    }
-
-    int fd_ = -1;
-    std::atomic<bool> stop_ { false };
-    std::thread thread_;
-    std::mutex mutex_;
-    std::condition_variable arrived_;
-    std::deque<QByteArray> jobs_;
-};
-
-bool queueExists(const QString& queue)
-{
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toLocal8Bit().constData(), nullptr);
-    cupsFreeDests(dest ? 1 : 0, dest);
-    return dest != nullptr;
-}
-
-bool acceptsJobs(const QString& queue)
-{
-    cups_dest_t* dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, queue.toLocal8Bit().constData(), nullptr);
-    if (!dest)
-        return false;
-    const char* accepting = cupsGetOption("printer-is-accepting-jobs", dest->num_options, dest->options);
-    const bool result = !accepting || qstrcmp(accepting, "false") != 0;
-    cupsFreeDests(1, dest);
-    return result;
-}
-
-void runQuietly(const QString& program, const QStringList& args)
-{
-    QProcess process;
-    process.start(program, args);
-    process.waitForFinished(10000);
-}
-
-// Every job of the queue: id, state, format.
-struct JobInfo {
-    int id;
-    ipp_jstate_t state;
-    QString format;
-};
-
-std::vector<JobInfo> jobsOf(const QString& queue)
-{
-    cups_job_t* jobs = nullptr;
-    const int count
-        = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.toLocal8Bit().constData(), 0, CUPS_WHICHJOBS_ALL);
-    std::vector<JobInfo> result;
-    for (int i = 0; i < count; ++i)
-        result.push_back({ jobs[i].id, jobs[i].state, QString::fromUtf8(jobs[i].format) });
-    cupsFreeJobs(count, jobs);
-    return result;
-}
-
-int lastJobId(const QString& queue)
-{
-    int last = 0;
-    for (const JobInfo& job : jobsOf(queue))
-        last = std::max(last, job.id);
-    return last;
-}
-
-// Polls the job until it has ended (completed, cancelled or aborted) or the
-// limit passes; returns the last state seen.
-ipp_jstate_t waitForJobEnd(const QString& queue, int id, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    ipp_jstate_t state = IPP_JSTATE_PENDING;
-    for (;;) {
-        for (const JobInfo& job : jobsOf(queue)) {
-            if (job.id == id)
-                state = job.state;
-        }
-        if (state >= IPP_JSTATE_CANCELED || std::chrono::steady_clock::now() > deadline)
-            return state;
-        std::this_thread::sleep_for(100ms);
-    }
-}
-
-// Waits until the queue has no job left that is still to end.
-bool waitForIdleQueue(const QString& queue, std::chrono::milliseconds limit)
-{
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        bool active = false;
-        for (const JobInfo& job : jobsOf(queue))
-            active = active || job.state < IPP_JSTATE_CANCELED;
-        if (!active)
-            return true;
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        std::this_thread::sleep_for(100ms);
-    }
 }
 
 // Sets an environment variable for the life of the object, restoring it after.
@@ -465,11 +287,7 @@ protected:
             << "test queues missing: run setup_test_printers (scripts/lib/test-printers.sh)";
         // A queue an earlier run left stopped or rejecting, or jobs of it still
         // waiting for a printer, would spoil this run.
-        for (const QString& queue : { kRawQueue, kPdfQueue }) {
-            runQuietly(QStringLiteral("cupsenable"), { queue });
-            runQuietly(QStringLiteral("cupsaccept"), { queue });
-        }
-        cupsCancelJob2(CUPS_HTTP_DEFAULT, kRawQueue.toLocal8Bit().constData(), CUPS_JOBID_ALL, 1);
+        resetTestQueues();
         ASSERT_TRUE(waitForIdleQueue(kRawQueue, 10s));
     }
 
