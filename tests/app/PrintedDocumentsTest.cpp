@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "app/AppOutputChannels.h"
+#include "config/LineList.h"
+#include "config/Windows1252.h"
+#include "relay/Clock.h"
+#include "relay/LiveSettings.h"
+#include "relay/RelayContext.h"
+#include "relay/RelayCycle.h"
+#include "relay/RelayNotices.h"
+#include "support/RawPrinter.h"
+#include "support/TestDatabases.h"
+
+using namespace std::chrono_literals;
+using namespace testsupport;
+
+namespace {
+
+struct Settings : LiveSettings {
+    QString bill;
+    QString kitchen;
+    QString destinationText(int box) const override { return box == 1 ? bill : kitchen; }
+    QString feedLinesText() const override { return QStringLiteral("0"); }
+    QString portPath(int) const override { return {}; }
+};
+
+struct Notices : RelayNotices {
+    QStringList messages;
+    void outputFailed(const OutputFailure& f) override { messages.append(f.reason); }
+    void cycleFailed(const QString& message) override { messages.append(message); }
+};
+
+struct Fixed : Clock {
+    QDateTime now() const override { return { QDate(2024, 12, 9), QTime(21, 5, 33) }; }
+};
+
+} // namespace
+
+// Documents go through the program's real channels to a receipt printer
+// installed as a raw CUPS queue: the printer receives Windows-1252 text with
+// CR LF, the bill's control character first.
+class PrintedDocumentsTest : public ::testing::Test {
+protected:
+    DatabasePair pair;
+    SettingsFolderGuard folder { pair.folder() };
+    std::unique_ptr<Databases> dbs = pair.connect();
+    Settings settings;
+    AppOutputChannels outputs;
+    Notices notices;
+    Fixed clock;
+    LineList printerSettings;
+    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings,
+        RegionalSettings::brazilian(), QStringLiteral("BAR") };
+    RelayCycle cycle { ctx };
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(queueExists(kRawQueue)) << "test queues missing: run setup_test_printers";
+        resetTestQueues();
+        ASSERT_TRUE(waitForIdleQueue(kRawQueue, 10s));
+        pair.insertAccount(
+            Account { .id = 1, .mesa = QStringLiteral("000012"), .vendedor = 3, .hora = QTime(19, 42, 10) });
+        pair.insertWaiter(Waiter { .id = 1, .codigo = 3, .nome = QStringLiteral("JOÃO") });
+    }
+};
+
+TEST_F(PrintedDocumentsTest, ABillReachesTheRawPrinterControlLineFirst)
+{
+    QStringList setup(12);
+    setup[8] = QStringLiteral("1");
+    pair.writeFile(QStringLiteral("setup.INI"), Windows1252::encode(setup.join(QStringLiteral("\r\n"))));
+    pair.execSuite(
+        QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) values "
+                       "(1, 1, '205', 32, 1, '000012', 'PORÇÃO DE FRITAS', 3)"));
+    pair.insertCloseRequest(9, QStringLiteral("000012"), 1);
+    settings.bill = QStringLiteral("zelborraw");
+
+    RawPrinterListener printer;
+    ASSERT_TRUE(printer.listening());
+    ASSERT_NO_THROW(cycle.run());
+    const auto job = printer.nextJob(15s);
+    ASSERT_TRUE(job.has_value()) << "no job reached the printer";
+    EXPECT_TRUE(waitForIdleQueue(kRawQueue, 15s));
+
+    ASSERT_TRUE(job->startsWith(QByteArray("\x0F\r\n    SIMPLES CONFERENCIA DA CONTA\r\n")));
+    EXPECT_TRUE(job->contains("Com/Mesa: 000012\r\nGarcon....:JO\xC3O\r\nAbertura  :19:42:10\r\n"));
+    EXPECT_TRUE(job->contains("POR\xC7\xC3O DE FRITAS    1  32,00   32,00\r\n"));
+    EXPECT_TRUE(job->endsWith(
+        QByteArray("-------------------------------------\r\n") + QByteArray("\r\n").repeated(8)));
+    EXPECT_TRUE(notices.messages.isEmpty());
+    EXPECT_TRUE(pair.interfaceRows(QStringLiteral("select id from mesa")).isEmpty());
+}
+
+TEST_F(PrintedDocumentsTest, AKitchenTicketReachesTheRawPrinterWithoutControlCharacters)
+{
+    pair.insertQueueItem(QueueItem { .id = 1,
+        .mesa = QStringLiteral("000012"),
+        .imp = QStringLiteral("1"),
+        .vend = 3,
+        .codigo = QStringLiteral("101"),
+        .nomep = QStringLiteral("Chopp"),
+        .texto = QStringLiteral("** Sem complemento **"),
+        .quant = 2 });
+    settings.kitchen = QStringLiteral("ZelborRaw");
+
+    RawPrinterListener printer;
+    ASSERT_TRUE(printer.listening());
+    ASSERT_NO_THROW(cycle.run());
+    const auto job = printer.nextJob(15s);
+    ASSERT_TRUE(job.has_value()) << "no job reached the printer";
+    EXPECT_TRUE(waitForIdleQueue(kRawQueue, 15s));
+    EXPECT_TRUE(job->startsWith("*******  Controle Cozinha  ********\r\n"));
+    EXPECT_TRUE(job->contains("COMANDA/MESA.:000012\r\nGarcom :JO\xC3O\r\n09/12/2024 - 21:05:33\r\n"));
+    EXPECT_TRUE(job->contains("2     101\r\nCHOPP"));
+    EXPECT_TRUE(job->endsWith("-------------------------------------\r\n\r\n"));
+    EXPECT_TRUE(notices.messages.isEmpty());
+}
