@@ -143,12 +143,13 @@ int main(int argc, char** argv)
         }
 
         // Bill and slot 1 on the printer, slot 2 to a port file, slot 3 to the
-        // kitchen monitor, slot 4 to the viewer.
+        // kitchen monitor, slot 4 to another port file (the viewer would hold
+        // the relay until someone closes it, which an unattended demo lacks).
         const QString ports = folder + QStringLiteral("/portas");
         QDir().mkpath(ports);
         writeIfMissing(SettingsFolder::kPrinterSettings,
                        {printer, printer, QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("Informar Porta"),
-                        QStringLiteral("Monitor Cozinha"), QStringLiteral("Visualizar"), QStringLiteral("N"),
+                        QStringLiteral("Monitor Cozinha"), QStringLiteral("Informar Porta"), QStringLiteral("N"),
                         QString(), QString(), QString(), QString(), QString(), QStringLiteral("9"),
                         ports + QStringLiteral("/imp0.txt"), ports + QStringLiteral("/imp1.txt"),
                         ports + QStringLiteral("/imp2.txt"), ports + QStringLiteral("/imp3.txt"),
