@@ -1,12 +1,98 @@
-#include <QApplication>
-#include <QMainWindow>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <QApplication>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include "app/AquaLightSlate.h"
+#include "app/ConnectionErrorDialog.h"
+#include "app/MainWindow.h"
+#include "app/SingleInstance.h"
+#include "db/Databases.h"
+#include "db/DbError.h"
+#include "db/Startup.h"
+
+namespace {
+
+void showStartupError(const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    box.exec();
+}
+
+int g_signalSocket[2] = { -1, -1 };
+
+void onTerminationSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_signalSocket[1], &byte, 1);
+}
+
+// SIGTERM and SIGINT end the event loop, so the program leaves the way closing
+// its window does. (The database client library catches both signals for
+// itself and would otherwise leave the process running.)
+void endOnTerminationSignals(QApplication& app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_signalSocket) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalSocket[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, [] {
+        char byte;
+        [[maybe_unused]] const ssize_t got = ::read(g_signalSocket[0], &byte, 1);
+        QCoreApplication::exit(0);
+    });
+    struct sigaction action { };
+    action.sa_handler = onTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGINT, &action, nullptr);
+}
+
+} // namespace
+
+// The command line is not read.
 int main(int argc, char** argv)
 {
+    // One copy per user login. The lock is held until the process ends; when it
+    // cannot be set up at all the program runs unprotected.
+    SingleInstance instance(QStringLiteral("InterfaceZelborTablet"));
+    const SingleInstance::Result lock = instance.tryAcquire();
+
     QApplication app(argc, argv);
+    AquaLightSlate::apply(app);
+
+    if (lock == SingleInstance::Result::AlreadyRunning) {
+        QMessageBox refusal(QMessageBox::Information, QStringLiteral("Informação do Sistema"),
+            QStringLiteral("Você não pode executar outra cópia do aplicativo."), QMessageBox::Ok);
+        refusal.exec();
+        return 0;
+    }
+
     QApplication::setApplicationDisplayName(QStringLiteral("Zelbor 20plus"));
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Interface Zelbor / Mobile"));
+
+    // The interface database is needed for everything; without it the program ends.
+    Databases dbs;
+    try {
+        Startup::OpenInterfaceDatabase(dbs.LogonP);
+    } catch (const DbError& error) {
+        showStartupError(error.text());
+        return 1;
+    } catch (const std::exception& error) {
+        showStartupError(QString::fromUtf8(error.what()));
+        return 1;
+    }
+
+    TFormPalms window(dbs);
+    // "Abortar" in the connection error dialog asked to end: the event loop
+    // ends as soon as it starts.
+    if (TFormErro::terminationRequested())
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(0); });
     window.show();
-    return app.exec();
+    endOnTerminationSignals(app);
+    app.exec();
+    return 0;
 }
