@@ -1,0 +1,588 @@
+#include <functional>
+#include <memory>
+#include <stdexcept>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPrinterInfo>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/AquaLightSlate.h"
+#include "app/MainWindow.h"
+#include "config/SettingsFolder.h"
+#include "db/Databases.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+// Answers every modal message box that comes up while it lives (they would
+// block the test otherwise) and keeps what each one said.
+class MessageBoxes {
+public:
+    struct Seen {
+        QString title;
+        QString text;
+        QMessageBox::Icon icon;
+    };
+
+    MessageBoxes()
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            m_seen.push_back({ box->windowTitle(), box->text(), box->icon() });
+            box->done(QMessageBox::Ok);
+        });
+        m_timer.start();
+    }
+
+    const std::vector<Seen>& seen() const { return m_seen; }
+    QStringList texts() const
+    {
+        QStringList texts;
+        for (const Seen& s : m_seen)
+            texts.append(s.text);
+        return texts;
+    }
+
+private:
+    QTimer m_timer;
+    std::vector<Seen> m_seen;
+};
+
+QStringList fileLines(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return { QStringLiteral("<missing>") };
+    QString text = QString::fromLatin1(file.readAll());
+    EXPECT_TRUE(text.endsWith(QLatin1String("\r\n")));
+    text.chop(2);
+    return text.split(QStringLiteral("\r\n"));
+}
+
+// A fresh pair of databases, the settings folder pointed at it, and the window
+// built against it.
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { QApplication::setApplicationDisplayName(QStringLiteral("Zelbor 20plus")); }
+
+    TFormPalms& window()
+    {
+        if (!m_window) {
+            m_dbs = m_pair.connect();
+            m_window = std::make_unique<TFormPalms>(*m_dbs);
+        }
+        return *m_window;
+    }
+
+    void showWindow()
+    {
+        window().show();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    }
+
+    QString settingsFile(const QString& name) const { return m_pair.folder() + QLatin1Char('/') + name; }
+    void writeSettings(const QString& name, const QByteArray& bytes) { m_pair.writeFile(name, bytes); }
+
+    QString switchRows(const QString& table)
+    {
+        QStringList values;
+        for (const QVariantMap& row : m_pair.interfaceRows(QStringLiteral("select * from ") + table))
+            values.append(row.value(table).toString());
+        return values.join(QLatin1Char(','));
+    }
+
+    testsupport::DatabasePair m_pair;
+    testsupport::SettingsFolderGuard m_folder { m_pair.folder() };
+    MessageBoxes m_boxes;
+    std::unique_ptr<Databases> m_dbs;
+    std::unique_ptr<TFormPalms> m_window;
+};
+
+TEST_F(MainWindowTest, BuildsTheDesignedWindowAndPreparesTheFields)
+{
+    TFormPalms& w = window();
+    EXPECT_EQ(w.windowTitle(), QStringLiteral("Interface Zelbor / Mobile"));
+    EXPECT_EQ(w.size(), QSize(595, 457));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Interface Zelbor Tablet"));
+
+    const struct {
+        const char* name;
+        QRect geometry;
+    } placed[] = {
+        { "ComboBox1", QRect(418, 72, 161, 21) },
+        { "ComboBox2", QRect(418, 112, 161, 21) },
+        { "ComboBox3", QRect(418, 152, 161, 21) },
+        { "ComboBox4", QRect(418, 192, 161, 21) },
+        { "ComboBox5", QRect(418, 232, 161, 21) },
+        { "Edit22", QRect(538, 275, 41, 21) },
+        { "Edit28", QRect(538, 299, 41, 21) },
+        { "RadioGroup1", QRect(199, 326, 185, 70) },
+        { "RadioGroup2", QRect(394, 326, 185, 70) },
+        { "BitBtn1", QRect(16, 402, 115, 33) },
+        { "Button3", QRect(418, 402, 161, 33) },
+        { "Panel1", QRect(170, 110, 233, 177) },
+        { "GroupBox1", QRect(607, 56, 273, 49) },
+        { "GroupBox5", QRect(607, 276, 273, 49) },
+    };
+    for (const auto& p : placed) {
+        auto* widget = w.findChild<QWidget*>(QString::fromLatin1(p.name));
+        ASSERT_NE(widget, nullptr) << p.name;
+        EXPECT_EQ(widget->geometry(), p.geometry) << p.name;
+    }
+    EXPECT_EQ(w.CheckBox1->pos(), QPoint(419, 259));
+    EXPECT_EQ(w.CheckBox1->text(), QStringLiteral("Agrupar itens"));
+    EXPECT_EQ(w.Button3->text(), QStringLiteral("Confirmar/Gravar"));
+    EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Fechar"));
+    EXPECT_EQ(w.RadioGroup1->title(), QStringLiteral("Garçom pode fechar conta?"));
+    EXPECT_EQ(w.RadioGroup2->title(), QStringLiteral("Ativar Promoção?"));
+    EXPECT_EQ(w.GroupBox1->title(), QStringLiteral("| End Rede Imp (0) |"));
+    EXPECT_EQ(w.GroupBox5->title(), QStringLiteral("| End Rede Imp (4) |"));
+
+    QStringList labels;
+    for (const QLabel* label : w.findChildren<QLabel*>())
+        labels.append(label->text());
+    for (const char* caption : { "Zelbor 20plus Mobile (Interface)", "Interface de Gerenciamento",
+             "controla e gerencia a comunicação", "tablets com o Zelbor", "Impressora Fechar Cupom",
+             "Impressora B Cozinha (1)", "Impressora B Cozinha (4)", "Linhas após impressao",
+             "Tamanho da fonte", "Informe Postas", "Imp 0", "Imp 4" })
+        EXPECT_TRUE(labels.contains(QString::fromUtf8(caption))) << caption;
+
+    // Starting values after the creation handler.
+    EXPECT_EQ(w.Edit22->text(), QStringLiteral("7"));
+    EXPECT_EQ(w.Edit28->text(), QStringLiteral("8"));
+    EXPECT_EQ(w.Edit23->text(), QStringLiteral("Edit23"));
+    EXPECT_EQ(w.Edit27->text(), QStringLiteral("Edit27"));
+    for (QLineEdit* port : { w.Edit29, w.Edit30, w.Edit31, w.Edit32, w.Edit33 })
+        EXPECT_EQ(port->text(), QString());
+    EXPECT_FALSE(w.CheckBox1->isChecked());
+    EXPECT_TRUE(w.Panel1->isHidden());
+    for (QGroupBox* box : w.addressBoxes)
+        EXPECT_TRUE(box->isHidden());
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_EQ(w.Timer1->interval(), 400);
+    EXPECT_FALSE(w.Timer2->isActive());
+    EXPECT_EQ(w.Timer2->interval(), 2000);
+    EXPECT_TRUE(w.Timer3->isActive());
+    EXPECT_TRUE(w.Timer3->isSingleShot());
+    EXPECT_EQ(w.Timer3->interval(), 2000);
+    EXPECT_EQ(w.radioIndex(w.RadioGroup1), -1);
+    EXPECT_TRUE(m_boxes.seen().empty());
+}
+
+// The window wears the program's style with its designed fonts (or their
+// stand-ins): the style sheet must not swallow them.
+TEST_F(MainWindowTest, StyleKeepsTheDesignedFonts)
+{
+    const QString sheet = qApp->styleSheet();
+    const QFont font = QApplication::font();
+    const QPalette palette = QApplication::palette();
+    AquaLightSlate::apply(*qApp);
+    {
+        auto dbs = m_pair.connect();
+        TFormPalms w(*dbs);
+        auto labelNamed = [&w](const char* text) {
+            for (QLabel* label : w.findChildren<QLabel*>()) {
+                if (label->text() == QString::fromUtf8(text))
+                    return label;
+            }
+            return static_cast<QLabel*>(nullptr);
+        };
+        QLabel* title = labelNamed("Zelbor 20plus Mobile (Interface)");
+        QLabel* banner = labelNamed("Interface de Gerenciamento");
+        QLabel* caption = labelNamed("Impressora Fechar Cupom");
+        ASSERT_TRUE(title && banner && caption);
+        EXPECT_EQ(QFontInfo(title->font()).pixelSize(), 24);
+        EXPECT_TRUE(title->font().bold());
+        EXPECT_EQ(QFontInfo(banner->font()).pixelSize(), 19);
+        EXPECT_TRUE(banner->font().bold());
+        EXPECT_EQ(QFontInfo(caption->font()).pixelSize(), 11);
+        EXPECT_EQ(QFontInfo(w.Edit22->font()).pixelSize(), 11);
+        // Every caption fits beside or above its control inside the window.
+        EXPECT_LE(banner->geometry().right(), 418);
+        EXPECT_LE(labelNamed("controla e gerencia a comunicação")->geometry().right(), 418);
+        EXPECT_LE(caption->geometry().right(), 595);
+        EXPECT_FALSE(qApp->styleSheet().isEmpty());
+    }
+    qApp->setStyleSheet(sheet);
+    QApplication::setFont(font);
+    QApplication::setPalette(palette);
+}
+
+TEST_F(MainWindowTest, DestinationListsHoldThePrintersThenTheFixedWords)
+{
+    TFormPalms& w = window();
+    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    const QStringList bill = printers + QStringList { "Informar Porta", "Nao Imprimir", "Visualizar" };
+    const QStringList kitchen
+        = printers + QStringList { "Informar Porta", "Monitor Cozinha", "Nao Imprimir", "Visualizar" };
+    for (int i = 0; i < 5; ++i) {
+        QComboBox* box = w.destinationBoxes[i];
+        QStringList items;
+        for (int j = 0; j < box->count(); ++j)
+            items.append(box->itemText(j));
+        EXPECT_EQ(items, i == 0 ? bill : kitchen) << "box " << i + 1;
+        EXPECT_TRUE(box->isEditable());
+        EXPECT_EQ(box->currentIndex(), -1);
+        EXPECT_EQ(box->currentText(), QString());
+    }
+}
+
+TEST_F(MainWindowTest, FirstSaveWithoutSettingsFileWritesTheStartingFields)
+{
+    TFormPalms& w = window();
+    w.Button3Click();
+
+    EXPECT_EQ(fileLines(settingsFile("ImpPalm.INI")),
+        (QStringList { "", "", "7", "7", "", "", "", "N", "Edit23", "Edit24", "Edit25", "Edit26", "Edit27",
+            "8", "", "", "", "", "" }));
+    ASSERT_EQ(m_boxes.seen().size(), 1u);
+    EXPECT_EQ(m_boxes.seen()[0].text, QStringLiteral("   Configuração Gravada ....     "));
+    EXPECT_EQ(m_boxes.seen()[0].title, QStringLiteral("Interface Zelbor Tablet"));
+    EXPECT_EQ(m_boxes.seen()[0].icon, QMessageBox::NoIcon);
+}
+
+TEST_F(MainWindowTest, SaveValidatesOnlyTheFeedLinesAndKeepsBlanks)
+{
+    TFormPalms& w = window();
+    w.ComboBox1->setEditText(QStringLiteral(" Caixa "));
+    w.ComboBox4->setEditText(QStringLiteral("Monitor Cozinha"));
+    w.Edit22->setText(QStringLiteral("abc"));
+    w.Edit28->setText(QStringLiteral("abc"));
+    w.Edit31->setText(QStringLiteral("  /dev/usb/lp0"));
+    w.CheckBox1->setChecked(true);
+    w.Button3Click();
+
+    const QStringList lines = fileLines(settingsFile("ImpPalm.INI"));
+    ASSERT_EQ(lines.size(), 19);
+    EXPECT_EQ(lines[0], QStringLiteral(" Caixa "));
+    EXPECT_EQ(lines[2], QStringLiteral("7"));
+    EXPECT_EQ(lines[3], QStringLiteral("7"));
+    EXPECT_EQ(lines[5], QStringLiteral("Monitor Cozinha"));
+    EXPECT_EQ(lines[7], QStringLiteral("S"));
+    EXPECT_EQ(lines[13], QStringLiteral("abc"));
+    EXPECT_EQ(lines[16], QStringLiteral("  /dev/usb/lp0"));
+    EXPECT_EQ(w.Edit22->text(), QStringLiteral("7"));
+}
+
+TEST_F(MainWindowTest, ShortSettingsFileLoadsMissingLinesAsEmpty)
+{
+    writeSettings("ImpPalm.INI",
+        "Caixa\r\nVisualizar\r\n5\r\n9\r\nMonitor Cozinha\r\n"
+        "Nao Imprimir\r\nInformar Porta\r\nS\r\n  10.0.0.5  \r\nPS2\r\n");
+    TFormPalms& w = window();
+    EXPECT_EQ(w.ComboBox1->currentText(), QStringLiteral("Caixa"));
+    EXPECT_EQ(w.ComboBox2->currentText(), QStringLiteral("Visualizar"));
+    EXPECT_EQ(w.Edit22->text(), QStringLiteral("9"));
+    EXPECT_EQ(w.ComboBox3->currentText(), QStringLiteral("Monitor Cozinha"));
+    EXPECT_EQ(w.ComboBox4->currentText(), QStringLiteral("Nao Imprimir"));
+    EXPECT_EQ(w.ComboBox5->currentText(), QStringLiteral("Informar Porta"));
+    EXPECT_TRUE(w.CheckBox1->isChecked());
+    EXPECT_EQ(w.Edit23->text(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(w.Edit24->text(), QStringLiteral("PS2"));
+    for (QLineEdit* field :
+        { w.Edit25, w.Edit26, w.Edit27, w.Edit28, w.Edit29, w.Edit30, w.Edit31, w.Edit32, w.Edit33 })
+        EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
+    // The boxes show the text without selecting a list entry.
+    EXPECT_EQ(w.ComboBox2->currentIndex(), -1);
+    EXPECT_TRUE(m_boxes.seen().empty());
+}
+
+// Lines 2 and 3 go to the feed field only when they are whole numbers, line 3
+// winning; line 7 ticks the box only when it is exactly "S".
+TEST(MainWindowSettingsLines, FeedLinesAndGroupingSwitch)
+{
+    const struct {
+        const char* line2;
+        const char* line3;
+        const char* line7;
+        const char* feed;
+        bool grouped;
+    } cases[] = {
+        { "5", "007", "S", "7", true },
+        { "5", "12 ", "s", "5", false },
+        { "x", "doze", "S ", "7", false },
+        { "3", "", "N", "3", false },
+        { "  4", "$10", " S", "16", false },
+        { "-2", "+6", "S", "6", true },
+    };
+    testsupport::DatabasePair pair;
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    MessageBoxes boxes;
+    auto dbs = pair.connect();
+    for (const auto& c : cases) {
+        pair.writeFile("ImpPalm.INI",
+            QByteArray("a\r\nb\r\n") + c.line2 + "\r\n" + c.line3 + "\r\nc\r\nd\r\ne\r\n" + c.line7 + "\r\n");
+        TFormPalms w(*dbs);
+        EXPECT_EQ(w.Edit22->text(), QString::fromLatin1(c.feed)) << c.line2 << " / " << c.line3;
+        EXPECT_EQ(w.CheckBox1->isChecked(), c.grouped) << "line 7 '" << c.line7 << "'";
+    }
+}
+
+TEST_F(MainWindowTest, SavingIntoAnUnwritableFileShowsTheErrorInstead)
+{
+    // A folder where the file should be: it cannot be written.
+    ASSERT_TRUE(QDir(m_pair.folder()).mkdir(QStringLiteral("ImpPalm.INI")));
+    TFormPalms& w = window();
+    w.Edit22->setText(QStringLiteral("12"));
+    w.Button3Click();
+
+    ASSERT_EQ(m_boxes.seen().size(), 1u);
+    EXPECT_TRUE(m_boxes.seen()[0].text.contains(QStringLiteral("ImpPalm.INI")))
+        << m_boxes.seen()[0].text.toStdString();
+    EXPECT_EQ(m_boxes.seen()[0].icon, QMessageBox::Critical);
+    EXPECT_EQ(w.Edit22->text(), QStringLiteral("12"));
+}
+
+TEST_F(MainWindowTest, LeavingABoxThatReadsInformarPortaShowsThePortPanel)
+{
+    showWindow();
+    TFormPalms& w = window();
+    // The window opens with its focus in the first box, which counts as entering it.
+    EXPECT_EQ(QApplication::focusWidget(), w.ComboBox1);
+    EXPECT_TRUE(w.Timer1->isActive());
+
+    w.ComboBox2->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(w.ComboBox2, QStringLiteral("informar porta"));
+    w.Edit22->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(w.ComboBox2->currentText(), QStringLiteral("informar porta")); // typed text kept as typed
+    EXPECT_TRUE(w.Panel1->isHidden());
+
+    w.ComboBox2->setFocus(Qt::TabFocusReason);
+    w.ComboBox2->setEditText(QStringLiteral("Informar Porta"));
+    EXPECT_TRUE(w.Panel1->isHidden()); // only leaving the box shows it
+    w.Edit22->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(w.Panel1->isHidden());
+
+    // Choosing the list entry works the same way, and the confirm button hides it.
+    w.Button3Click();
+    EXPECT_TRUE(w.Panel1->isHidden());
+    showWindow(); // active again after the saved message
+    w.ComboBox5->setFocus(Qt::TabFocusReason);
+    w.ComboBox5->setCurrentIndex(w.ComboBox5->findText(QStringLiteral("Informar Porta")));
+    w.Edit22->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(w.Panel1->isHidden());
+}
+
+TEST_F(MainWindowTest, TextsBeginningWithCapitalPsShowTheirAddressBox)
+{
+    TFormPalms& w = window();
+    w.Edit22->setFocus(); // the window opens with its focus outside the boxes
+    showWindow();
+    EXPECT_FALSE(w.Timer1->isActive());
+    w.ComboBox1->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(w.Timer1->isActive());
+
+    w.ComboBox1->setEditText(QStringLiteral("PS1"));
+    w.ComboBox3->setEditText(QStringLiteral("ps1"));
+    w.ComboBox4->setEditText(QStringLiteral("Ps1"));
+    w.ComboBox5->setEditText(QStringLiteral("PS"));
+    QTest::qWait(500); // one Timer1 tick
+    EXPECT_FALSE(w.GroupBox1->isHidden());
+    EXPECT_TRUE(w.GroupBox2->isHidden());
+    EXPECT_TRUE(w.GroupBox3->isHidden());
+    EXPECT_TRUE(w.GroupBox4->isHidden());
+    EXPECT_FALSE(w.GroupBox5->isHidden());
+
+    // The boxes follow the text while Timer1 runs.
+    w.ComboBox1->setEditText(QStringLiteral("Visualizar"));
+    w.Timer1Timer();
+    EXPECT_TRUE(w.GroupBox1->isHidden());
+
+    w.Button3Click();
+    EXPECT_FALSE(w.Timer1->isActive());
+    EXPECT_TRUE(w.GroupBox5->isHidden());
+}
+
+TEST_F(MainWindowTest, FirstShowAgainstEmptySwitchTablesWritesN)
+{
+    showWindow();
+    TFormPalms& w = window();
+    EXPECT_EQ(switchRows("FECHAR"), QStringLiteral("N"));
+    EXPECT_EQ(switchRows("PROMOCAO"), QStringLiteral("N"));
+    EXPECT_EQ(w.radioIndex(w.RadioGroup1), 1);
+    EXPECT_EQ(w.radioIndex(w.RadioGroup2), 1);
+    EXPECT_TRUE(m_boxes.seen().empty());
+}
+
+TEST_F(MainWindowTest, ShowLoadsTheSwitchesAndClicksWriteThem)
+{
+    m_pair.execInterface(QStringLiteral("CREATE TABLE FECHAR (FECHAR VARCHAR(1))"));
+    m_pair.execInterface(QStringLiteral("CREATE TABLE PROMOCAO (PROMOCAO VARCHAR(1))"));
+    m_pair.execInterface(QStringLiteral("insert into FECHAR values ('S')"));
+    m_pair.execInterface(QStringLiteral("insert into PROMOCAO values ('s')"));
+    showWindow();
+    TFormPalms& w = window();
+    EXPECT_EQ(w.radioIndex(w.RadioGroup1), 0);
+    EXPECT_EQ(w.radioIndex(w.RadioGroup2), 1); // only a capital S counts
+    EXPECT_EQ(switchRows("FECHAR"), QStringLiteral("S"));
+    EXPECT_EQ(switchRows("PROMOCAO"), QStringLiteral("N"));
+
+    auto* fechaConta = w.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item0"));
+    auto* naoFecha = w.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item1"));
+    auto* ativada = w.RadioGroup2->findChild<QRadioButton*>(QStringLiteral("RadioGroup2Item0"));
+    ASSERT_TRUE(fechaConta && naoFecha && ativada);
+    EXPECT_EQ(fechaConta->text(), QStringLiteral("Fecha conta"));
+    EXPECT_EQ(naoFecha->text(), QStringLiteral("Nao fecha a conta"));
+
+    QTest::mouseClick(naoFecha, Qt::LeftButton);
+    EXPECT_EQ(switchRows("FECHAR"), QStringLiteral("N"));
+    QTest::mouseClick(fechaConta, Qt::LeftButton);
+    EXPECT_EQ(switchRows("FECHAR"), QStringLiteral("S"));
+    QTest::mouseClick(ativada, Qt::LeftButton);
+    EXPECT_EQ(switchRows("PROMOCAO"), QStringLiteral("S"));
+
+    // A click on the item already selected writes nothing.
+    m_pair.execInterface(QStringLiteral("update FECHAR set FECHAR = 'X'"));
+    QTest::mouseClick(fechaConta, Qt::LeftButton);
+    EXPECT_EQ(switchRows("FECHAR"), QStringLiteral("X"));
+    EXPECT_TRUE(m_boxes.seen().empty());
+}
+
+TEST_F(MainWindowTest, MissingSwitchTableIsReportedAndTheWindowStillShows)
+{
+    TFormPalms& w = window();
+    m_pair.execInterface(QStringLiteral("DROP TABLE FECHAR"));
+    showWindow();
+    ASSERT_EQ(m_boxes.seen().size(), 1u);
+    EXPECT_EQ(m_boxes.seen()[0].icon, QMessageBox::Critical);
+    EXPECT_FALSE(m_boxes.seen()[0].text.isEmpty());
+    EXPECT_TRUE(w.isVisible());
+    // The rest of the show handler was skipped.
+    EXPECT_EQ(w.radioIndex(w.RadioGroup2), -1);
+    EXPECT_EQ(switchRows("PROMOCAO"), QString());
+
+    // A click that cannot be written is reported, not fatal.
+    auto* naoFecha = w.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item1"));
+    QTest::mouseClick(naoFecha, Qt::LeftButton);
+    EXPECT_EQ(m_boxes.seen().size(), 2u);
+}
+
+TEST_F(MainWindowTest, LiveSettingsReadTheFieldsAsTheyStand)
+{
+    TFormPalms& w = window();
+    const LiveSettings& live = w;
+    for (int box = 1; box <= 5; ++box)
+        w.destinationBoxes[box - 1]->setEditText(QStringLiteral("dest %1").arg(box));
+    w.Edit22->setText(QStringLiteral("x3"));
+    QLineEdit* ports[] = { w.Edit29, w.Edit30, w.Edit31, w.Edit32, w.Edit33 };
+    for (int slot = 0; slot < 5; ++slot)
+        ports[slot]->setText(QStringLiteral("/srv/imp%1.txt").arg(slot));
+
+    for (int box = 1; box <= 5; ++box)
+        EXPECT_EQ(live.destinationText(box), QStringLiteral("dest %1").arg(box));
+    EXPECT_EQ(live.feedLinesText(), QStringLiteral("x3"));
+    for (int slot = 0; slot < 5; ++slot)
+        EXPECT_EQ(live.portPath(slot), QStringLiteral("/srv/imp%1.txt").arg(slot));
+}
+
+TEST_F(MainWindowTest, FailedOutputsCollectUntilDismissed)
+{
+    TFormPalms& w = window();
+    RelayNotices& notices = w;
+    const QDateTime when(QDate(2024, 3, 5), QTime(12, 30, 15));
+    notices.outputFailed({ when, QStringLiteral("000012"), QStringLiteral("Ana"), 2,
+        QStringLiteral("/dev/lp9"), QStringLiteral("cannot open") });
+    notices.outputFailed(
+        { when, QStringLiteral("000013"), QStringLiteral("Rui"), 0, QString(), QStringLiteral("x") });
+    EXPECT_TRUE(w.noticesShown());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr); // nothing blocks
+    ASSERT_EQ(w.noticeLines().size(), 2);
+    const QString first = w.noticeLines()[0];
+    for (const char* part : { "05/03/2024 12:30:15", "000012", "Ana", "2", "/dev/lp9", "cannot open" })
+        EXPECT_TRUE(first.contains(QString::fromUtf8(part))) << part << " in " << first.toStdString();
+
+    auto* dismiss = w.findChild<QPushButton*>(QStringLiteral("NoticeDismiss"));
+    ASSERT_NE(dismiss, nullptr);
+    EXPECT_EQ(dismiss->text(), QStringLiteral("Dispensar"));
+    dismiss->click();
+    EXPECT_FALSE(w.noticesShown());
+    EXPECT_TRUE(w.noticeLines().isEmpty());
+}
+
+TEST_F(MainWindowTest, CycleErrorsShareOneNonModalBox)
+{
+    TFormPalms& w = window();
+    w.cycleFailed(QStringLiteral("connection lost"));
+    QMessageBox* box = w.cycleErrorBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_FALSE(box->isModal());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("Interface Zelbor Tablet"));
+    EXPECT_TRUE(box->text().endsWith(QLatin1String("connection lost")));
+    const QString shown = box->text();
+
+    w.cycleFailed(QStringLiteral("connection lost"));
+    EXPECT_EQ(w.cycleErrorBox(), box);
+    EXPECT_EQ(box->text(), shown);
+
+    w.cycleFailed(QStringLiteral("table missing"));
+    EXPECT_EQ(w.cycleErrorBox(), box);
+    EXPECT_TRUE(box->text().endsWith(QLatin1String("table missing")));
+    EXPECT_EQ(w.findChildren<QMessageBox*>().size(), 1);
+    // The time of the error is shown with it.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d")).match(box->text()).hasMatch());
+}
+
+TEST_F(MainWindowTest, RelayTimerRunsTheCycleAndStopsWhenItFails)
+{
+    TFormPalms& w = window();
+    int cycles = 0;
+    bool timerOffDuringCycle = false;
+    w.setRelayCycle([&] {
+        ++cycles;
+        timerOffDuringCycle = !w.Timer2->isActive();
+    });
+    w.Timer3Timer();
+    EXPECT_FALSE(w.Timer3->isActive());
+    EXPECT_TRUE(w.Timer2->isActive());
+
+    w.Timer2Timer();
+    EXPECT_EQ(cycles, 1);
+    EXPECT_TRUE(timerOffDuringCycle);
+    EXPECT_TRUE(w.Timer2->isActive());
+
+    w.setRelayCycle([] { throw std::runtime_error("statement failed"); });
+    w.Timer2Timer();
+    EXPECT_FALSE(w.Timer2->isActive());
+    ASSERT_NE(w.cycleErrorBox(), nullptr);
+    EXPECT_TRUE(w.cycleErrorBox()->text().endsWith(QLatin1String("statement failed")));
+}
+
+TEST_F(MainWindowTest, EstablishmentNameIsLineZeroOfItsFileAsRead)
+{
+    writeSettings("empresa.INI", "  Bar do Z\xe9  \r\nRua 1\r\n");
+    EXPECT_EQ(window().establishmentName(), QStringLiteral("  Bar do Zé  "));
+}
+
+TEST_F(MainWindowTest, EstablishmentNameIsEmptyWithoutItsFile)
+{
+    EXPECT_EQ(window().establishmentName(), QString());
+}
+
+TEST_F(MainWindowTest, FecharClosesTheWindow)
+{
+    showWindow();
+    TFormPalms& w = window();
+    w.BitBtn1->click();
+    EXPECT_FALSE(w.isVisible());
+}
+
+} // namespace
