@@ -49,15 +49,6 @@ QLineEdit:disabled, QComboBox:disabled {
     color: @disabled;
     background-color: @surface;
 }
-QComboBox::drop-down {
-    subcontrol-origin: padding;
-    subcontrol-position: top right;
-    width: 16px;
-    border-left: 1px solid @border;
-    border-top-right-radius: 3px;
-    border-bottom-right-radius: 3px;
-    background-color: qlineargradient(x1:0, y1:0, x2:0, y2:1, stop:0 @light, stop:1 @aqualight);
-}
 QComboBox QAbstractItemView {
     background-color: @field;
     border: 1px solid @aquadark;
