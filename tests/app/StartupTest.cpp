@@ -1,0 +1,236 @@
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "app/ConnectionErrorDialog.h"
+#include "app/MainWindow.h"
+#include "db/Databases.h"
+#include "support/TestDatabases.h"
+
+namespace {
+
+// Deals with the modal windows of start-up as they come: the connection error
+// dialog (answered by a chosen button, after a chosen time) and message boxes
+// (answered with OK). Keeps what each one said.
+class ModalAnswers {
+public:
+    explicit ModalAnswers(
+        std::function<void(TFormErro&)> answer = [](TFormErro& d) { d.Button2->click(); },
+        int dialogDelayMs = 0)
+        : m_answer(std::move(answer))
+        , m_delay(dialogDelayMs)
+    {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] { poll(); });
+        m_timer.start();
+    }
+
+    QStringList dialogLines; // Label2 of each connection error dialog shown
+    QStringList messages; // text of each message box
+    std::vector<bool> relayOnInDialog; // whether Timer2 ran while a dialog was open
+    TFormPalms* window = nullptr;
+
+private:
+    void poll()
+    {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* dialog = qobject_cast<TFormErro*>(modal)) {
+            if (dialog != m_current) {
+                m_current = dialog;
+                m_since.start();
+                dialogLines.append(dialog->Label2->text());
+            }
+            if (m_since.elapsed() >= m_delay) {
+                m_current = nullptr;
+                m_answer(*dialog);
+            }
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages.append(box->text());
+            box->done(QMessageBox::Ok);
+        }
+    }
+
+    QTimer m_timer;
+    std::function<void(TFormErro&)> m_answer;
+    int m_delay;
+    TFormErro* m_current = nullptr;
+    QElapsedTimer m_since;
+};
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        TFormErro::clearTerminationRequest();
+        QApplication::setApplicationDisplayName(QStringLiteral("Zelbor 20plus"));
+    }
+    void TearDown() override { TFormErro::clearTerminationRequest(); }
+
+    // The interface database open, the suite connection closed and aimed at
+    // the pair, as the program has them when the window is built.
+    std::unique_ptr<Databases> interfaceOnly(testsupport::DatabasePair& pair)
+    {
+        auto dbs = std::make_unique<Databases>();
+        pair.aim(*dbs);
+        dbs->LogonP.open();
+        return dbs;
+    }
+};
+
+bool allCreationStepsRan(TFormPalms& w)
+{
+    return QGuiApplication::applicationDisplayName() == QStringLiteral("Interface Zelbor Tablet")
+        && w.ComboBox1->count() > 0 && w.Edit22->text() == QStringLiteral("7")
+        && w.Edit28->text() == QStringLiteral("8") && w.Edit29->text().isEmpty();
+}
+
+TEST_F(StartupTest, NoServerAddressUsesTheLocalSuiteDatabaseSilently)
+{
+    testsupport::DatabasePair pair;
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    auto dbs = interfaceOnly(pair);
+    ModalAnswers answers;
+    TFormPalms w(*dbs);
+
+    EXPECT_TRUE(answers.dialogLines.isEmpty());
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_TRUE(dbs->Logon.isOpen());
+    EXPECT_TRUE(allCreationStepsRan(w));
+    // The switch tables were created.
+    EXPECT_EQ(pair.interfaceRows(QStringLiteral("select * from rdb$relations where rdb$relation_name in "
+                                                "('FECHAR', 'CONFIG', 'PROMOCAO')"))
+                  .size(),
+        3);
+}
+
+TEST_F(StartupTest, NoSuiteDatabaseAndNoAddressLeavesTheSuiteClosedWithoutAMessage)
+{
+    testsupport::DatabasePair pair(testsupport::DatabasePair::Create::InterfaceOnly);
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    auto dbs = interfaceOnly(pair);
+    ModalAnswers answers;
+    TFormPalms w(*dbs);
+
+    EXPECT_TRUE(answers.dialogLines.isEmpty());
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_FALSE(dbs->Logon.isOpen());
+    EXPECT_TRUE(allCreationStepsRan(w));
+}
+
+TEST_F(StartupTest, UnreachableServerShowsTheDialogOnceThenUsesTheLocalDatabase)
+{
+    testsupport::DatabasePair pair;
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    pair.writeFile(QStringLiteral("SetupRede.Ini"), "127.0.0.9\r\n");
+    auto dbs = interfaceOnly(pair);
+    ModalAnswers answers;
+    TFormPalms w(*dbs);
+
+    EXPECT_EQ(answers.dialogLines, QStringList { QStringLiteral("IP do servidor : 127.0.0.9") });
+    EXPECT_TRUE(answers.messages.isEmpty());
+    EXPECT_TRUE(dbs->Logon.isOpen());
+    EXPECT_FALSE(dbs->Logon.database().contains(QStringLiteral("127.0.0.9")));
+    EXPECT_TRUE(allCreationStepsRan(w));
+    EXPECT_FALSE(TFormErro::terminationRequested());
+}
+
+TEST_F(StartupTest, RelayDoesNotStartWhileTheDialogIsOpen)
+{
+    testsupport::DatabasePair pair;
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    pair.writeFile(QStringLiteral("SetupRede.Ini"), "127.0.0.9\r\n");
+    auto dbs = interfaceOnly(pair);
+    // The dialog stays open longer than the start timer's two seconds.
+    ModalAnswers answers([](TFormErro& d) { d.Button2->click(); }, 2500);
+    QElapsedTimer built;
+    built.start();
+    TFormPalms w(*dbs);
+    ASSERT_GE(built.elapsed(), 2500);
+
+    // The start timer counts from the end of the creation handler.
+    EXPECT_FALSE(w.Timer2->isActive());
+    EXPECT_TRUE(w.Timer3->isActive());
+    int cycles = 0;
+    w.setRelayCycle([&cycles] { ++cycles; });
+    QTest::qWait(1500);
+    EXPECT_FALSE(w.Timer2->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Timer2->isActive(); }, 1500));
+    EXPECT_FALSE(w.Timer3->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return cycles == 1; }, 3000));
+}
+
+TEST_F(StartupTest, AbortarAsksToEndButStartUpFinishes)
+{
+    testsupport::DatabasePair pair;
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    pair.writeFile(QStringLiteral("SetupRede.Ini"), "127.0.0.9\r\n");
+    auto dbs = interfaceOnly(pair);
+    ModalAnswers answers([](TFormErro& d) { d.Button1->click(); });
+    TFormPalms w(*dbs);
+
+    EXPECT_EQ(answers.dialogLines.size(), 1);
+    EXPECT_TRUE(TFormErro::terminationRequested());
+    EXPECT_TRUE(dbs->Logon.isOpen());
+    EXPECT_TRUE(allCreationStepsRan(w));
+}
+
+TEST_F(StartupTest, FailedLocalFallbackSkipsTheRemainingCreationSteps)
+{
+    testsupport::DatabasePair pair(testsupport::DatabasePair::Create::InterfaceOnly);
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    pair.writeFile(QStringLiteral("SetupRede.Ini"), "127.0.0.9\r\n");
+    pair.writeFile(QStringLiteral("ImpPalm.INI"), "Caixa\r\n");
+    auto dbs = interfaceOnly(pair);
+    ModalAnswers answers;
+    TFormPalms w(*dbs);
+
+    EXPECT_EQ(answers.dialogLines.size(), 1);
+    ASSERT_EQ(answers.messages.size(), 1);
+    EXPECT_FALSE(answers.messages[0].isEmpty());
+    EXPECT_FALSE(dbs->Logon.isOpen());
+    // Steps 3 to 7 did not run: design texts, no lists, the first title.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Zelbor 20plus"));
+    EXPECT_EQ(w.Edit29->text(), QStringLiteral("Edit29"));
+    EXPECT_EQ(w.Edit33->text(), QStringLiteral("Edit33"));
+    EXPECT_EQ(w.Edit22->text(), QStringLiteral("Edit22"));
+    EXPECT_EQ(w.Edit28->text(), QStringLiteral("Edit22"));
+    EXPECT_EQ(w.ComboBox1->count(), 0);
+    EXPECT_EQ(w.ComboBox1->currentText(), QString());
+    EXPECT_EQ(
+        pair.interfaceRows(QStringLiteral("select * from rdb$relations where rdb$relation_name = 'FECHAR'"))
+            .size(),
+        0);
+    // The window comes up all the same, and the relay is armed.
+    EXPECT_TRUE(w.Timer3->isActive());
+    w.show();
+    EXPECT_TRUE(w.isVisible());
+}
+
+TEST_F(StartupTest, SwitchTablesAlreadyThereAreLeftAsTheyAre)
+{
+    testsupport::DatabasePair pair;
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    pair.execInterface(QStringLiteral("CREATE TABLE FECHAR (FECHAR VARCHAR(1))"));
+    pair.execInterface(QStringLiteral("insert into FECHAR values ('S')"));
+    auto dbs = interfaceOnly(pair);
+    ModalAnswers answers;
+    TFormPalms w(*dbs);
+    EXPECT_TRUE(answers.messages.isEmpty());
+    const auto rows = pair.interfaceRows(QStringLiteral("select * from FECHAR"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0].value(QStringLiteral("FECHAR")).toString(), QStringLiteral("S"));
+    EXPECT_EQ(pair.interfaceRows(QStringLiteral("select * from PROMOCAO")).size(), 0);
+}
+
+} // namespace
