@@ -555,13 +555,12 @@ void TFormPalms::Timer2Timer()
     try {
         runRelayCycle();
     } catch (const std::exception& error) {
-        // An error that escapes the cycle stops relaying until the program is
-        // started again.
+        // The error is shown, but relaying goes on: on an unattended server PC
+        // orders would otherwise pile up unseen. A dropped connection is
+        // attached again by the next cycle's first statement.
         cycleFailed(errorText(error));
-        return;
     } catch (...) {
         cycleFailed(QStringLiteral("Erro desconhecido no ciclo de impressão."));
-        return;
     }
     Timer2->start();
 }

@@ -7,6 +7,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include "app/AppOutputChannels.h"
 #include "app/AquaLightSlate.h"
 #include "app/ConnectionErrorDialog.h"
 #include "app/MainWindow.h"
@@ -14,6 +15,9 @@
 #include "db/Databases.h"
 #include "db/DbError.h"
 #include "db/Startup.h"
+#include "relay/Clock.h"
+#include "relay/RelayContext.h"
+#include "relay/RelayCycle.h"
 
 namespace {
 
@@ -87,6 +91,15 @@ int main(int argc, char** argv)
     }
 
     TFormPalms window(dbs);
+
+    // The relay reads the window's fields as its live settings and reports to
+    // it; the first cycle runs when the start timer has switched Timer2 on.
+    AppOutputChannels outputs;
+    SystemClock clock;
+    RelayContext relay{dbs, window, outputs, window, clock, window.Memo2, RegionalSettings::system(),
+                       window.establishmentName()};
+    RelayCycle cycle(relay);
+    window.setRelayCycle([&cycle] { cycle.run(); });
     // "Abortar" in the connection error dialog asked to end: the event loop
     // ends as soon as it starts.
     if (TFormErro::terminationRequested())

@@ -541,7 +541,7 @@ TEST_F(MainWindowTest, CycleErrorsShareOneNonModalBox)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d")).match(box->text()).hasMatch());
 }
 
-TEST_F(MainWindowTest, RelayTimerRunsTheCycleAndStopsWhenItFails)
+TEST_F(MainWindowTest, RelayTimerRunsTheCycleAndGoesOnAfterAnError)
 {
     TFormPalms& w = window();
     int cycles = 0;
@@ -559,11 +559,21 @@ TEST_F(MainWindowTest, RelayTimerRunsTheCycleAndStopsWhenItFails)
     EXPECT_TRUE(timerOffDuringCycle);
     EXPECT_TRUE(w.Timer2->isActive());
 
-    w.setRelayCycle([] { throw std::runtime_error("statement failed"); });
+    // An error is shown in one box and relaying goes on: the next cycle
+    // runs two seconds later, and a repeated error does not stack boxes.
+    w.setRelayCycle([&] {
+        ++cycles;
+        throw std::runtime_error("statement failed");
+    });
     w.Timer2Timer();
-    EXPECT_FALSE(w.Timer2->isActive());
+    EXPECT_TRUE(w.Timer2->isActive());
     ASSERT_NE(w.cycleErrorBox(), nullptr);
     EXPECT_TRUE(w.cycleErrorBox()->text().endsWith(QLatin1String("statement failed")));
+    QMessageBox* box = w.cycleErrorBox();
+    w.Timer2Timer();
+    EXPECT_EQ(cycles, 3);
+    EXPECT_TRUE(w.Timer2->isActive());
+    EXPECT_EQ(w.cycleErrorBox(), box);
 }
 
 TEST_F(MainWindowTest, EstablishmentNameIsLineZeroOfItsFileAsRead)

@@ -189,7 +189,7 @@ protected:
     {
         m_program = QCoreApplication::applicationDirPath() + QStringLiteral("/../src/zelbor-tablet");
         if (!QFileInfo(m_program).isExecutable())
-            GTEST_SKIP() << "program not built: " << m_program.toStdString();
+            FAIL() << "program not built: " << m_program.toStdString();
         m_lock = m_runtime.path() + QStringLiteral("/InterfaceZelborTablet.lock");
     }
 
