@@ -1,18 +1,21 @@
 # Demo set-up of scripts/run: a printer to see the output on, and the settings
 # folder with its databases. Sourced, not run.
 
-DEMO_PRINTER=ZelborPDF
+DEMO_PRINTER=Zelbor-PDF
 
-# With no printer installed, adds a PDF printer (cups-pdf) and makes it the
-# default, so that tickets and bills can be seen as PDF files.
+# Without a default printer (none installed, or none chosen as default), adds
+# a PDF printer (cups-pdf) and makes it the default, so that tickets and bills
+# can be seen as PDF files.
 ensure_demo_printer() {
-  if lpstat -e 2>/dev/null | grep -q .; then
+  if [ -n "$(default_printer)" ]; then
     return 0
   fi
-  local ppd
-  ppd=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF/ {print $1; exit}')
-  echo "No printer installed: adding the PDF printer $DEMO_PRINTER (files in ~/PDF)."
-  as_root lpadmin -p "$DEMO_PRINTER" -E -v cups-pdf:/ ${ppd:+-m "$ppd"}
+  if ! lpstat -p "$DEMO_PRINTER" >/dev/null 2>&1; then
+    local ppd
+    ppd=$(lpinfo -m 2>/dev/null | awk '/CUPS-PDF/ {print $1; exit}')
+    echo "No default printer: adding the PDF printer $DEMO_PRINTER (files in ~/PDF)."
+    as_root lpadmin -p "$DEMO_PRINTER" -E -v cups-pdf:/ ${ppd:+-m "$ppd"}
+  fi
   as_root lpadmin -d "$DEMO_PRINTER"
 }
 
@@ -41,6 +44,6 @@ start_xvfb() {
   cat <<EOT
 No display: the window runs on the virtual display $DISPLAY.
   To watch it:      apt-get install x11vnc && x11vnc -display $DISPLAY -localhost  (then a VNC viewer on localhost:5900)
-  For a screenshot: xwd -root -display $DISPLAY -out /tmp/zelbor.xwd
+  For a screenshot: apt-get install imagemagick && DISPLAY=$DISPLAY import -window root /tmp/zelbor.png
 EOT
 }

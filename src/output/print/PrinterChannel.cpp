@@ -13,13 +13,22 @@
 #include <QPrinterInfo>
 #include <QTemporaryFile>
 
+#include <QDateTime>
+
 #include <cups/cups.h>
 
 #include "config/Windows1252.h"
 
 namespace {
 
-const char kJobTitle[] = "Zelbor Tablet";
+// Each job gets its own title: a print-to-file queue names its files after it,
+// and equal titles would overwrite each other.
+QByteArray jobTitle()
+{
+    return QStringLiteral("Zelbor Tablet %1")
+        .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH-mm-ss-zzz")))
+        .toUtf8();
+}
 
 // CUPS reports this make and model for a queue that has no driver.
 const char kRawMakeAndModel[] = "Local Raw Printer";
@@ -61,7 +70,8 @@ int submitDocument(
     const QString& queue, const char* format, const QByteArray& data, int numOptions, cups_option_t* options)
 {
     const QByteArray name = queueName(queue);
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), kJobTitle, numOptions, options);
+    const QByteArray title = jobTitle();
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), numOptions, options);
     if (job <= 0)
         fail(QStringLiteral("Não foi possível criar o trabalho de impressão na impressora \"%1\": %2")
                  .arg(queue, cupsError()));
@@ -72,7 +82,7 @@ int submitDocument(
                  .arg(queue, reason));
     };
 
-    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, kJobTitle, format, 1)
+    if (cupsStartDocument(CUPS_HTTP_DEFAULT, name.constData(), job, title.constData(), format, 1)
         != HTTP_STATUS_CONTINUE)
         abandon(cupsError());
     if (!data.isEmpty()
@@ -245,7 +255,7 @@ int printPages(const QString& queue, const PrintFont& font, const QStringList& l
     QPrinter printer(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
     if (!printer.isValid() || printer.printerName() != queue)
         fail(QStringLiteral("Impressora \"%1\" não encontrada.").arg(queue));
-    printer.setDocName(QString::fromLatin1(kJobTitle));
+    printer.setDocName(QString::fromUtf8(jobTitle()));
     printer.setOutputFileName(file.fileName());
     renderLinesToDevice(printer, font, lines);
 
