@@ -75,6 +75,11 @@ void KitchenPass::walkAccount(const QString& prunedKey, const PendingMap* pendin
     waiters.setSql(Statements::allWaiters());
     waiters.open();
     for (waiters.first(); !waiters.eof(); waiters.next()) {
+        // A waiter without a code owns no queue item (vend holds whole
+        // numbers), and comparing vend with an empty text fails on the server
+        // for every account with items, which would stall the relay.
+        if (waiters.fieldAsText(QStringLiteral("codigo")).isEmpty())
+            continue;
         for (int slot = 0; slot <= 5; ++slot) {
             const QString key
                 = pending ? prunedKey : TableKey(account.fieldAsText(QStringLiteral("mesa")), m_ctx.regional);

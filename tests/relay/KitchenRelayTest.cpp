@@ -272,3 +272,26 @@ TEST_F(KitchenRelayTest, RelayingRecoversWhenTheDatabaseComesBack)
     EXPECT_EQ(codes, (QStringList { QStringLiteral("101"), QStringLiteral("102"), QStringLiteral("103") }));
     EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
 }
+
+// A waiter row without a code (the suite does not require one) owns no queue
+// item; its selects would fail on the integer vend column of every account
+// with items, so it must not stop the relay in either walk.
+TEST_F(KitchenRelayTest, AWaiterWithoutCodeDoesNotStopTheRelay)
+{
+    pair.execSuite(QStringLiteral("insert into vendedor (ID, CODIGO, NOME) values (3, NULL, 'SEM CODIGO')"));
+    settings.boxes[2] = QStringLiteral("Nao Imprimir");
+    // A row of a waiter unknown to the suite stays in the queue for good.
+    item(100, QStringLiteral("000012"), QStringLiteral("1"), 9, QStringLiteral("101"),
+        QStringLiteral("Chopp"), 1);
+    int id = 0;
+    for (WalkMode mode : { WalkMode::Plain, WalkMode::Pruned }) {
+        SCOPED_TRACE(mode == WalkMode::Plain ? "plain walk" : "pruned walk");
+        cycle.setWalkMode(mode);
+        ++id;
+        item(id, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("101"),
+            QStringLiteral("Chopp"), 1);
+        EXPECT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+        EXPECT_EQ(ids(QStringLiteral("select id from mesa")), QList<int> { 100 });
+        EXPECT_EQ(pair.suiteRows(QStringLiteral("select * from mesa")).size(), id);
+    }
+}
