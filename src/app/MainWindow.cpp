@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "app/AppTitle.h"
 #include "app/AquaLightSlate.h"
 #include "app/ConnectionErrorDialog.h"
 #include "config/SettingsFolder.h"
@@ -352,7 +353,7 @@ void TFormPalms::FormCreate()
         for (QLineEdit* port : { Edit29, Edit30, Edit31, Edit32, Edit33 })
             port->clear();
         Startup::BootstrapSwitchTables(m_dbs);
-        QApplication::setApplicationDisplayName(QStringLiteral("Interface Zelbor Tablet"));
+        AppTitle::set(QStringLiteral("Interface Zelbor Tablet"));
         fillDestinationLists();
         Edit22->setText(kDefaultFeedLines);
         Edit28->setText(kDefaultFontSize);
@@ -527,7 +528,7 @@ void TFormPalms::Button3Click()
     }
 
     // Centred on the screen: no parent.
-    QMessageBox saved(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(),
+    QMessageBox saved(QMessageBox::NoIcon, AppTitle::get(),
         QStringLiteral("   Configuração Gravada ....     "), QMessageBox::Ok);
     saved.setObjectName(QStringLiteral("SavedMessage"));
     saved.exec();
@@ -662,14 +663,14 @@ void TFormPalms::cycleFailed(const QString& message)
     if (m_cycleErrorBox && m_cycleErrorBox->isVisible() && message == m_lastCycleError)
         return;
     if (!m_cycleErrorBox) {
-        m_cycleErrorBox = new QMessageBox(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
-            QString(), QMessageBox::Ok, this);
+        m_cycleErrorBox
+            = new QMessageBox(QMessageBox::Critical, AppTitle::get(), QString(), QMessageBox::Ok, this);
         m_cycleErrorBox->setObjectName(QStringLiteral("CycleErrorBox"));
         m_cycleErrorBox->setWindowModality(Qt::NonModal);
         m_cycleErrorBox->setModal(false);
     }
     m_lastCycleError = message;
-    m_cycleErrorBox->setWindowTitle(QGuiApplication::applicationDisplayName());
+    m_cycleErrorBox->setWindowTitle(AppTitle::get());
     m_cycleErrorBox->setText(
         QStringLiteral("%1\n\n%2").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), message));
     m_cycleErrorBox->show();
@@ -680,7 +681,7 @@ void TFormPalms::cycleFailed(const QString& message)
 
 void TFormPalms::showError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, AppTitle::get(), text, QMessageBox::Ok);
     box.setObjectName(QStringLiteral("ErrorMessage"));
     box.exec();
 }

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include "app/AppOutputChannels.h"
+#include "app/AppTitle.h"
 #include "app/AquaLightSlate.h"
 #include "app/ConnectionErrorDialog.h"
 #include "app/MainWindow.h"
@@ -23,7 +24,7 @@ namespace {
 
 void showStartupError(const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(), text, QMessageBox::Ok);
+    QMessageBox box(QMessageBox::Critical, AppTitle::get(), text, QMessageBox::Ok);
     box.exec();
 }
 
@@ -76,7 +77,7 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    QApplication::setApplicationDisplayName(QStringLiteral("Zelbor 20plus"));
+    AppTitle::set(QStringLiteral("Zelbor 20plus"));
 
     // The interface database is needed for everything; without it the program ends.
     Databases dbs;

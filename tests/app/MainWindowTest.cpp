@@ -19,6 +19,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/AppTitle.h"
 #include "app/AquaLightSlate.h"
 #include "app/MainWindow.h"
 #include "config/SettingsFolder.h"
@@ -79,7 +80,7 @@ QStringList fileLines(const QString& path)
 // built against it.
 class MainWindowTest : public ::testing::Test {
 protected:
-    void SetUp() override { QApplication::setApplicationDisplayName(QStringLiteral("Zelbor 20plus")); }
+    void SetUp() override { AppTitle::set(QStringLiteral("Zelbor 20plus")); }
 
     TFormPalms& window()
     {
@@ -120,7 +121,10 @@ TEST_F(MainWindowTest, BuildsTheDesignedWindowAndPreparesTheFields)
     TFormPalms& w = window();
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Interface Zelbor / Mobile"));
     EXPECT_EQ(w.size(), QSize(595, 457));
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Interface Zelbor Tablet"));
+    EXPECT_EQ(AppTitle::get(), QStringLiteral("Interface Zelbor Tablet"));
+    // Qt's display name stays unset: the platform would append it to the caption
+    // of every window ("Interface Zelbor / Mobile — Interface Zelbor Tablet").
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
 
     const struct {
         const char* name;

@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include "app/AppTitle.h"
 #include "app/ConnectionErrorDialog.h"
 #include "app/MainWindow.h"
 #include "db/Databases.h"
@@ -73,7 +74,7 @@ protected:
     void SetUp() override
     {
         TFormErro::clearTerminationRequest();
-        QApplication::setApplicationDisplayName(QStringLiteral("Zelbor 20plus"));
+        AppTitle::set(QStringLiteral("Zelbor 20plus"));
     }
     void TearDown() override { TFormErro::clearTerminationRequest(); }
 
@@ -90,9 +91,9 @@ protected:
 
 bool allCreationStepsRan(TFormPalms& w)
 {
-    return QGuiApplication::applicationDisplayName() == QStringLiteral("Interface Zelbor Tablet")
-        && w.ComboBox1->count() > 0 && w.Edit22->text() == QStringLiteral("7")
-        && w.Edit28->text() == QStringLiteral("8") && w.Edit29->text().isEmpty();
+    return AppTitle::get() == QStringLiteral("Interface Zelbor Tablet") && w.ComboBox1->count() > 0
+        && w.Edit22->text() == QStringLiteral("7") && w.Edit28->text() == QStringLiteral("8")
+        && w.Edit29->text().isEmpty();
 }
 
 TEST_F(StartupTest, NoServerAddressUsesTheLocalSuiteDatabaseSilently)
@@ -200,7 +201,7 @@ TEST_F(StartupTest, FailedLocalFallbackSkipsTheRemainingCreationSteps)
     EXPECT_FALSE(answers.messages[0].isEmpty());
     EXPECT_FALSE(dbs->Logon.isOpen());
     // Steps 3 to 7 did not run: design texts, no lists, the first title.
-    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QStringLiteral("Zelbor 20plus"));
+    EXPECT_EQ(AppTitle::get(), QStringLiteral("Zelbor 20plus"));
     EXPECT_EQ(w.Edit29->text(), QStringLiteral("Edit29"));
     EXPECT_EQ(w.Edit33->text(), QStringLiteral("Edit33"));
     EXPECT_EQ(w.Edit22->text(), QStringLiteral("Edit22"));
