@@ -295,3 +295,27 @@ TEST_F(KitchenRelayTest, AWaiterWithoutCodeDoesNotStopTheRelay)
         EXPECT_EQ(pair.suiteRows(QStringLiteral("select * from mesa")).size(), id);
     }
 }
+
+// Without open accounts the walk selects nothing, yet the cycle still purges
+// rows left marked by an earlier cycle and handles the close requests.
+TEST_F(RelayFixture, WithoutAccountsTheCyclePurgesAndClosesAccounts)
+{
+    pair.insertWaiter(Waiter { .id = 1, .codigo = 1, .nome = QStringLiteral("ANA") });
+    pair.insertQueueItem(QueueItem { .id = 1, .mesa = QStringLiteral("000012"), .imp = QStringLiteral("1") });
+    settings.boxes[1] = QStringLiteral("Caixa");
+    settings.boxes[2] = QStringLiteral("Cozinha");
+    int id = 10;
+    for (WalkMode mode : { WalkMode::Plain, WalkMode::Pruned }) {
+        SCOPED_TRACE(mode == WalkMode::Plain ? "plain walk" : "pruned walk");
+        cycle.setWalkMode(mode);
+        outputs.sent.clear();
+        pair.insertQueueItem(
+            QueueItem { .id = ++id, .mesa = QStringLiteral("EXCLUIR"), .imp = QStringLiteral("1") });
+        pair.insertCloseRequest(++id, QStringLiteral("000012"), 2);
+        ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+        ASSERT_EQ(outputs.sent.size(), 1);
+        EXPECT_EQ(outputs.sent[0].target, QStringLiteral("Caixa"));
+        EXPECT_EQ(ids(QStringLiteral("select id from mesa")), QList<int> { 1 });
+        EXPECT_TRUE(pair.suiteRows(QStringLiteral("select * from mesa")).isEmpty());
+    }
+}
