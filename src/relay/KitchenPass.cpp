@@ -18,6 +18,14 @@ namespace {
 
 const QString kNoPrint = QStringLiteral("Nao Imprimir");
 
+// Identifies a queue row by everything the relay reads of it.
+QString itemKey(const PendingItem& item)
+{
+    return QStringList { QString::number(item.id), item.mesa, item.codigo, item.nomep, item.texto,
+        QString::number(item.quant, 'g', 17), QString::number(item.valor, 'g', 17), item.vendText }
+        .join(QChar(0x1f));
+}
+
 QString comboKey(const QString& key, int slot)
 {
     return key + QLatin1Char('|') + QString::number(slot);
@@ -124,20 +132,44 @@ void KitchenPass::relayCombination(const QString& key, const QString& waiterCode
     ticket.lines = BuildKitchenTicket(input, m_ctx.regional);
 
     // The items' suite ids are drawn before the sends, so that monitor rows
-    // name the rows the transfer writes.
-    for (qsizetype i = 0; i < ticket.items.size(); ++i)
-        ticket.newIds.append(DrawMesaId(dbs));
+    // name the rows the transfer writes. An item copied by an earlier cycle
+    // that ended before marking it keeps the id it was copied under.
+    QStringList keys;
+    bool allSent = true;
+    for (const PendingItem& item : ticket.items) {
+        const QString itemId = itemKey(item);
+        keys.append(itemId);
+        allSent = allSent && m_sent.contains(itemId);
+        ticket.newIds.append(m_copied.contains(itemId) ? m_copied.value(itemId) : DrawMesaId(dbs));
+    }
 
-    if (slot == 5) {
-        RouteKitchenTicket(m_ctx, destination, slotPortPath(1), ticket);
-        RouteKitchenTicket(m_ctx, m_ctx.settings.destinationText(3), slotPortPath(2), ticket);
-    } else {
-        RouteKitchenTicket(m_ctx, destination, slotPortPath(slot), ticket);
+    // A ticket whose items all went out already, in a cycle that then failed
+    // to transfer them, is not sent again.
+    if (!allSent) {
+        if (slot == 5) {
+            RouteKitchenTicket(m_ctx, destination, slotPortPath(1), ticket);
+            RouteKitchenTicket(m_ctx, m_ctx.settings.destinationText(3), slotPortPath(2), ticket);
+        } else {
+            RouteKitchenTicket(m_ctx, destination, slotPortPath(slot), ticket);
+        }
+        for (const QString& itemId : keys)
+            m_sent.insert(itemId);
     }
 
     // Every selected item moves to the suite, whatever the outputs did.
     for (qsizetype i = 0; i < ticket.items.size(); ++i)
-        TransferItem(dbs, ticket.items.at(i), ticket.newIds.at(i));
+        transferItem(ticket.items.at(i), keys.at(i), ticket.newIds.at(i));
+}
+
+void KitchenPass::transferItem(const PendingItem& item, const QString& itemId, int newId)
+{
+    if (!m_copied.contains(itemId)) {
+        CopyItem(m_ctx.dbs, item, newId);
+        m_copied.insert(itemId, newId);
+    }
+    MarkItem(m_ctx.dbs, item);
+    m_copied.remove(itemId);
+    m_sent.remove(itemId);
 }
 
 QString KitchenPass::slotDestination(int slot) const

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 struct RelayContext;
+struct PendingItem;
 
 // How the kitchen pass finds the combinations of account, waiter and slot to
 // select. Plain runs the item select for every combination; Pruned first asks
@@ -39,10 +40,21 @@ private:
 
     void walkAccount(const QString& key, const PendingMap* pending);
     void relayCombination(const QString& key, const QString& waiterCode, const QString& waiterName, int slot);
+    // Moves one item to the suite (copy, then mark), copying it only when an
+    // interrupted earlier transfer did not.
+    void transferItem(const PendingItem& item, const QString& itemId, int newId);
     PendingMap probe(const QStringList& keys);
     static bool keeps(const PendingMap& pending, const QString& key, int slot, const QString& waiterCode);
     QString slotDestination(int slot) const;
     QString slotPortPath(int slot) const;
 
     RelayContext& m_ctx;
+
+    // Items whose ticket went out, and items copied into the suite (with their
+    // suite id), while their transfer has not finished: a cycle that ended in
+    // the middle of a transfer is followed by others, and these keep them from
+    // printing the same ticket again every two seconds or copying an item
+    // twice. An item leaves both once its queue row is marked.
+    QSet<QString> m_sent;
+    QHash<QString, int> m_copied;
 };

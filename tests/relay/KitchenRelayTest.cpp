@@ -230,6 +230,40 @@ TEST_F(KitchenRelayTest, FailedOutputsAreNoticedAndTheItemsStillTransferred)
 
 // An error that ends a cycle is reported; what was done stays done, and a
 // later cycle finishes the work once the cause is gone.
+// A transfer that keeps failing after its ticket went out does not print the
+// ticket again every cycle, and an item copied but not marked is not copied
+// twice; both finish once the cause is gone.
+TEST_F(KitchenRelayTest, AnInterruptedTransferNeitherReprintsNorCopiesTwice)
+{
+    settings.boxes[2] = QStringLiteral("Cozinha");
+    // The suite refuses the copy.
+    pair.execSuite(QStringLiteral("alter table mesa add constraint SEM_999 check (CODIGO <> '999')"));
+    item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("999"), QStringLiteral("Chopp"),
+        1);
+    for (int cycle_ = 0; cycle_ < 3; ++cycle_)
+        EXPECT_FALSE(cycle.runReported());
+    EXPECT_EQ(outputs.sent.size(), 1);
+    EXPECT_EQ(notices.cycleErrors.size(), 3);
+    EXPECT_TRUE(pair.suiteRows(QStringLiteral("select * from mesa")).isEmpty());
+
+    pair.execSuite(QStringLiteral("alter table mesa drop constraint SEM_999"));
+    EXPECT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(outputs.sent.size(), 1);
+    EXPECT_EQ(pair.suiteRows(QStringLiteral("select * from mesa")).size(), 1);
+    EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
+
+    // A queue row without id is copied once, cannot be marked, and is neither
+    // printed nor copied again while it stays.
+    pair.execInterface(
+        QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Texto, Quant, "
+                       "Valor) values (NULL, '000012', '1', '9', 1, '102', 'Suco', '', 1, 5)"));
+    EXPECT_FALSE(cycle.runReported());
+    EXPECT_FALSE(cycle.runReported());
+    EXPECT_EQ(outputs.sent.size(), 2);
+    EXPECT_EQ(pair.suiteRows(QStringLiteral("select * from mesa")).size(), 2);
+    EXPECT_TRUE(notices.cycleErrors.last().contains(QStringLiteral("Suco")));
+}
+
 TEST_F(KitchenRelayTest, AnErrorEndsTheCycleAndALaterCycleResumes)
 {
     settings.boxes[2] = QStringLiteral("Nao Imprimir");
