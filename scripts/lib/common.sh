@@ -21,7 +21,7 @@ PACKAGES=(
   libxlsxwriter-dev libgtest-dev googletest
   xvfb xauth x11-apps poppler-utils
   fonts-dejavu-core fonts-liberation
-  python3
+  python3 procps
 )
 
 # Installs the Debian packages that are missing; does nothing when all are there.

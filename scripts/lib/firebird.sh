@@ -3,9 +3,11 @@
 FB_PASSWORD=quillbarn
 FB_PIDFILE=/run/firebird3.0/fbguard-zelbor.pid
 FB_STARTED_BY_US=0
+FB_CONF=/etc/firebird/3.0/firebird.conf
 
+# The program and the tests reach the server at 127.0.0.1.
 firebird_answers() {
-  fbsvcmgr localhost:service_mgr user SYSDBA password "$FB_PASSWORD" info_server_version >/dev/null 2>&1
+  fbsvcmgr 127.0.0.1:service_mgr user SYSDBA password "$FB_PASSWORD" info_server_version >/dev/null 2>&1
 }
 
 firebird_port_open() {
@@ -28,10 +30,28 @@ firebird_set_password_online() {
     action_modify_user sec_username SYSDBA sec_password "$FB_PASSWORD" >/dev/null 2>&1
 }
 
+# Debian's firebird.conf binds the server to "localhost", which is [::1] alone
+# where /etc/hosts also names ::1 localhost (a fresh Debian 12 does): then
+# nothing listens on 127.0.0.1. Binds it there; returns 1 when it already was.
+firebird_bind_ipv4_loopback() {
+  grep -Eq '^[[:space:]]*RemoteBindAddress[[:space:]]*=[[:space:]]*127\.0\.0\.1[[:space:]]*$' "$FB_CONF" && return 1
+  as_root sed -i -E 's/^[[:space:]]*RemoteBindAddress[[:space:]]*=/#&/' "$FB_CONF"
+  echo 'RemoteBindAddress = 127.0.0.1' | as_root tee -a "$FB_CONF" >/dev/null
+}
+
 start_firebird() {
   if firebird_answers; then
     echo "Firebird answers on 127.0.0.1:3050."
     return 0
+  fi
+  if firebird_bind_ipv4_loopback && pidof fbguard firebird >/dev/null 2>&1; then
+    echo "Firebird runs but not on 127.0.0.1; restarting it there."
+    as_root service firebird3.0 restart >/dev/null 2>&1 || true
+    for _ in $(seq 1 50); do firebird_port_open && break; sleep 0.2; done
+    if firebird_answers; then
+      echo "Firebird answers on 127.0.0.1:3050."
+      return 0
+    fi
   fi
   if firebird_port_open; then
     echo "Firebird runs but refuses the system password; setting it."
