@@ -19,75 +19,54 @@ using namespace Firebird;
 
 namespace {
 
-// Owners of the interfaces one statement uses. Each destructor gives the
-// interface back without throwing: a transaction still held is rolled back, a
-// statement freed, a cursor or blob closed. Those calls release the interface
-// only when they succeed, so on failure (a dead attachment) it is released here.
-struct TransactionGuard {
-    ITransaction* transaction = nullptr;
-    ~TransactionGuard()
+// Owner of one interface a statement uses. The destructor ends it without
+// throwing (Finish: roll back, free or close); those calls release the
+// interface only when they succeed, so on failure (a dead attachment) it is
+// released here.
+template <typename T, void (T::*Finish)(CheckStatusWrapper*)> struct Owned {
+    T* ptr = nullptr;
+
+    Owned() = default;
+    Owned(const Owned&) = delete;
+    Owned& operator=(const Owned&) = delete;
+    ~Owned()
     {
-        if (!transaction)
+        if (!ptr)
             return;
         FbClient::Status status;
-        transaction->rollback(status.checking());
+        (ptr->*Finish)(status.checking());
         if (status.checking()->getState() & IStatus::STATE_ERRORS)
-            transaction->release();
+            ptr->release();
     }
-    void commit(ThrowStatusWrapper* status)
+    T* operator->() const { return ptr; }
+
+    // Ends it now through a call that releases it on success (commit, close);
+    // when that call throws, the destructor still owns it.
+    template <void (T::*End)(ThrowStatusWrapper*)> void end(ThrowStatusWrapper* status)
     {
-        transaction->commit(status);
-        transaction = nullptr; // commit released it
+        (ptr->*End)(status);
+        ptr = nullptr;
     }
 };
 
-struct StatementGuard {
-    IStatement* statement = nullptr;
-    ~StatementGuard()
-    {
-        if (!statement)
-            return;
-        FbClient::Status status;
-        statement->free(status.checking());
-        if (status.checking()->getState() & IStatus::STATE_ERRORS)
-            statement->release();
-    }
-};
+using CursorGuard = Owned<IResultSet, &IResultSet::close<CheckStatusWrapper>>;
+using BlobGuard = Owned<IBlob, &IBlob::close<CheckStatusWrapper>>;
 
-struct CursorGuard {
-    IResultSet* cursor = nullptr;
-    ~CursorGuard()
-    {
-        if (!cursor)
-            return;
-        FbClient::Status status;
-        cursor->close(status.checking());
-        if (status.checking()->getState() & IStatus::STATE_ERRORS)
-            cursor->release();
-    }
-    void close(ThrowStatusWrapper* status)
-    {
-        cursor->close(status);
-        cursor = nullptr;
-    }
-};
+// A statement prepared in a read-committed transaction of its own; the
+// statement is freed before the transaction is rolled back unless committed.
+struct PreparedStatement {
+    Owned<ITransaction, &ITransaction::rollback<CheckStatusWrapper>> transaction;
+    Owned<IStatement, &IStatement::free<CheckStatusWrapper>> statement;
 
-struct BlobGuard {
-    IBlob* blob = nullptr;
-    ~BlobGuard()
+    PreparedStatement(IAttachment* attachment, ThrowStatusWrapper* st, const QByteArray& text)
     {
-        if (!blob)
-            return;
-        FbClient::Status status;
-        blob->close(status.checking());
-        if (status.checking()->getState() & IStatus::STATE_ERRORS)
-            blob->release();
+        static const QByteArray tpb = FbClient::transactionParameters();
+        transaction.ptr = attachment->startTransaction(
+            st, static_cast<unsigned>(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
+        statement.ptr = attachment->prepare(st, transaction.ptr, static_cast<unsigned>(text.size()),
+            text.constData(), FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA);
     }
-    void close(ThrowStatusWrapper* status)
-    {
-        blob->close(status);
-        blob = nullptr;
-    }
+    void commit(ThrowStatusWrapper* st) { transaction.end<&ITransaction::commit<ThrowStatusWrapper>>(st); }
 };
 
 struct MetadataGuard {
@@ -139,18 +118,18 @@ QTime decodeTime(ISC_TIME time)
 QByteArray readBlob(
     IAttachment* attachment, ITransaction* transaction, ThrowStatusWrapper* status, ISC_QUAD id)
 {
-    BlobGuard guard;
-    guard.blob = attachment->openBlob(status, transaction, &id, 0, nullptr);
+    BlobGuard blob;
+    blob.ptr = attachment->openBlob(status, transaction, &id, 0, nullptr);
     QByteArray data;
     char segment[16384];
     for (;;) {
         unsigned length = 0;
-        const int result = guard.blob->getSegment(status, sizeof segment, segment, &length);
+        const int result = blob->getSegment(status, sizeof segment, segment, &length);
         if (result != IStatus::RESULT_OK && result != IStatus::RESULT_SEGMENT)
             break;
         data.append(segment, static_cast<qsizetype>(length));
     }
-    guard.close(status);
+    blob.end<&IBlob::close<ThrowStatusWrapper>>(status);
     return data;
 }
 
@@ -272,16 +251,9 @@ void Query::open()
     try {
         FbClient::Status status;
         ThrowStatusWrapper* st = status.throwing();
-        static const QByteArray tpb = FbClient::transactionParameters();
-        TransactionGuard transaction;
-        transaction.transaction = attachment->startTransaction(
-            st, static_cast<unsigned>(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
-        StatementGuard statement;
-        statement.statement
-            = attachment->prepare(st, transaction.transaction, static_cast<unsigned>(text.size()),
-                text.constData(), FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA);
+        PreparedStatement run(attachment, st, text);
         MetadataGuard metadata;
-        metadata.metadata = statement.statement->getOutputMetadata(st);
+        metadata.metadata = run.statement->getOutputMetadata(st);
         const unsigned count = metadata.metadata->getCount(st);
         for (unsigned i = 0; i < count; ++i) {
             const QString alias = Windows1252::decode(QByteArray(metadata.metadata->getAlias(st, i)));
@@ -294,25 +266,25 @@ void Query::open()
             row.reserve(count);
             for (unsigned i = 0; i < count; ++i)
                 row.push_back(
-                    readField(attachment, transaction.transaction, st, metadata.metadata, i, message.data()));
+                    readField(attachment, run.transaction.ptr, st, metadata.metadata, i, message.data()));
             m_rows.push_back(std::move(row));
         };
-        if (returnsRows(statement.statement->getType(st))) {
+        if (returnsRows(run.statement->getType(st))) {
             CursorGuard cursor;
-            cursor.cursor = statement.statement->openCursor(
-                st, transaction.transaction, nullptr, nullptr, metadata.metadata, 0);
-            while (cursor.cursor->fetchNext(st, message.data()) == IStatus::RESULT_OK)
+            cursor.ptr
+                = run.statement->openCursor(st, run.transaction.ptr, nullptr, nullptr, metadata.metadata, 0);
+            while (cursor->fetchNext(st, message.data()) == IStatus::RESULT_OK)
                 keepRow();
-            cursor.close(st);
+            cursor.end<&IResultSet::close<ThrowStatusWrapper>>(st);
         } else {
             // A statement that returns no result set: run it; a single row of
             // output parameters (execute procedure) is kept as the result.
-            statement.statement->execute(st, transaction.transaction, nullptr, nullptr,
+            run.statement->execute(st, run.transaction.ptr, nullptr, nullptr,
                 count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
             if (count)
                 keepRow();
         }
-        transaction.commit(st);
+        run.commit(st);
     } catch (const FbException& e) {
         close();
         fail(FbClient::toDbError(e.getStatus()));
@@ -331,30 +303,22 @@ void Query::execute()
     try {
         FbClient::Status status;
         ThrowStatusWrapper* st = status.throwing();
-        static const QByteArray tpb = FbClient::transactionParameters();
-        TransactionGuard transaction;
-        transaction.transaction = attachment->startTransaction(
-            st, static_cast<unsigned>(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
-        StatementGuard statement;
-        statement.statement
-            = attachment->prepare(st, transaction.transaction, static_cast<unsigned>(text.size()),
-                text.constData(), FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA);
-        if (returnsRows(statement.statement->getType(st))) {
+        PreparedStatement run(attachment, st, text);
+        if (returnsRows(run.statement->getType(st))) {
             // A select run as a plain statement: opened and closed, rows unread.
             CursorGuard cursor;
-            cursor.cursor
-                = statement.statement->openCursor(st, transaction.transaction, nullptr, nullptr, nullptr, 0);
-            cursor.close(st);
+            cursor.ptr = run.statement->openCursor(st, run.transaction.ptr, nullptr, nullptr, nullptr, 0);
+            cursor.end<&IResultSet::close<ThrowStatusWrapper>>(st);
         } else {
             MetadataGuard metadata;
-            metadata.metadata = statement.statement->getOutputMetadata(st);
+            metadata.metadata = run.statement->getOutputMetadata(st);
             const unsigned count = metadata.metadata->getCount(st);
             std::vector<unsigned char> message(count ? metadata.metadata->getMessageLength(st) : 0);
-            statement.statement->execute(st, transaction.transaction, nullptr, nullptr,
+            run.statement->execute(st, run.transaction.ptr, nullptr, nullptr,
                 count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
-            m_rowsAffected = statement.statement->getAffectedRecords(st);
+            m_rowsAffected = run.statement->getAffectedRecords(st);
         }
-        transaction.commit(st);
+        run.commit(st);
     } catch (const FbException& e) {
         fail(FbClient::toDbError(e.getStatus()));
     }
