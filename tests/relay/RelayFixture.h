@@ -11,13 +11,11 @@
 #include "relay/RelayCycle.h"
 #include "support/TestDatabases.h"
 
-// A relay with fresh databases, the settings folder pointed at their folder,
-// fake settings, recording outputs and notices, and a clock fixed at
-// 09/12/2024 21:05:33 under Brazilian regional settings.
-class RelayFixture : public ::testing::Test {
-protected:
+// A relay on fresh databases with fake settings, recording outputs and
+// notices, and a clock fixed at 09/12/2024 21:05:33, under Brazilian regional
+// settings.
+struct RelayRig {
     testsupport::DatabasePair pair;
-    testsupport::SettingsFolderGuard folderGuard { pair.folder() };
     std::unique_ptr<Databases> dbs = pair.connect();
     FakeSettings settings;
     RecordingOutputs outputs;
@@ -27,6 +25,13 @@ protected:
     RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings,
         RegionalSettings::brazilian(), QStringLiteral("BAR DO EXEMPLO") };
     RelayCycle cycle { ctx };
+};
+
+// The rig as a test fixture, with the settings folder pointed at the
+// databases' folder for the whole test.
+class RelayFixture : public ::testing::Test, protected RelayRig {
+protected:
+    testsupport::SettingsFolderGuard folderGuard { pair.folder() };
 
     QString file(const QString& name) const { return pair.serverFolder().file(name); }
     QList<int> ids(const QString& sql)

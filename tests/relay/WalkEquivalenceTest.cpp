@@ -3,12 +3,7 @@
 #include <QDir>
 #include <QFile>
 
-#include "RelayFakes.h"
-#include "config/LineList.h"
-#include "db/Databases.h"
-#include "relay/RelayContext.h"
-#include "relay/RelayCycle.h"
-#include "support/TestDatabases.h"
+#include "RelayFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,18 +15,7 @@ namespace {
 
 // One restaurant on fresh databases, relayed by one walk mode. Every kitchen
 // box sends somewhere observable: port files, the monitor table, a printer.
-struct Restaurant {
-    testsupport::DatabasePair pair;
-    std::unique_ptr<Databases> dbs = pair.connect();
-    FakeSettings settings;
-    RecordingOutputs outputs;
-    RecordingNotices notices;
-    FixedClock clock;
-    LineList printerSettings;
-    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings,
-        RegionalSettings::brazilian(), QStringLiteral("BAR DO EXEMPLO") };
-    RelayCycle cycle { ctx };
-
+struct Restaurant : RelayRig {
     explicit Restaurant(WalkMode mode)
     {
         cycle.setWalkMode(mode);
