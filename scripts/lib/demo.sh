@@ -16,6 +16,9 @@ ensure_demo_printer() {
     echo "No default printer: adding the PDF printer $DEMO_PRINTER (files in ~/PDF)."
     as_root lpadmin -p "$DEMO_PRINTER" -E -v cups-pdf:/ ${ppd:+-m "$ppd"}
   fi
+  # Converted by Ghostscript the text of the PDFs becomes unreadable glyphs;
+  # through cairo it stays text that can be searched and copied.
+  as_root lpadmin -p "$DEMO_PRINTER" -o pdftops-renderer-default=pdftocairo
   as_root lpadmin -d "$DEMO_PRINTER"
 }
 
