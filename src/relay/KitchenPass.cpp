@@ -94,12 +94,12 @@ void KitchenPass::walkAccount(const QString& prunedKey, const PendingMap* pendin
             const QString code = waiters.fieldAsText(QStringLiteral("codigo"));
             if (pending && !keeps(*pending, key, slot, code))
                 continue;
-            relayCombination(key, code, QString(), slot);
+            relayCombination(key, code, slot);
         }
     }
 }
 
-void KitchenPass::relayCombination(const QString& key, const QString& waiterCode, const QString&, int slot)
+void KitchenPass::relayCombination(const QString& key, const QString& waiterCode, int slot)
 {
     Databases& dbs = m_ctx.dbs;
     const QString destination = slotDestination(slot);

@@ -39,7 +39,7 @@ private:
     };
 
     void walkAccount(const QString& key, const PendingMap* pending);
-    void relayCombination(const QString& key, const QString& waiterCode, const QString& waiterName, int slot);
+    void relayCombination(const QString& key, const QString& waiterCode, int slot);
     // Moves one item to the suite (copy, then mark), copying it only when an
     // interrupted earlier transfer did not.
     void transferItem(const PendingItem& item, const QString& itemId, int newId);
