@@ -1,4 +1,4 @@
-#include "TabletQueue.h"
+#include "tablet-sim/TabletQueue.h"
 
 #include <stdexcept>
 

@@ -16,11 +16,11 @@
 #include <cstdio>
 #include <exception>
 
-#include "TabletQueue.h"
 #include "config/SettingsFolder.h"
 #include "db/Connection.h"
 #include "db/Startup.h"
 #include "output/RegionalSettings.h"
+#include "tablet-sim/TabletQueue.h"
 
 namespace {
 
