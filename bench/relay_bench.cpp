@@ -40,9 +40,9 @@ struct PortSettings : LiveSettings {
 };
 
 struct PortOnly : OutputChannels {
-    void showInViewer(const QString&) override {}
+    void showInViewer(const QString&) override { }
     void printToPort(const QString& path, const QStringList& lines) override { PrintToPort(path, lines); }
-    void printToPrinter(const QString&, const PrintFont&, const QStringList&, const QStringList&) override {}
+    void printToPrinter(const QString&, const PrintFont&, const QStringList&, const QStringList&) override { }
 };
 
 struct Quiet : RelayNotices {
@@ -64,8 +64,8 @@ struct Result {
     double itemsPerSecond = 0;
 };
 
-const char* kProducts[] = {"CHOPP 300ML", "PORÇÃO DE FRITAS", "FILÉ À PARMEGIANA", "PASTEL D'ANGOLA",
-                           "ÁGUA MINERAL", "SUCO DE AÇAÍ", "PUDIM DE LEITE", "CAIPIRINHA DE LIMÃO"};
+const char* kProducts[] = { "CHOPP 300ML", "PORÇÃO DE FRITAS", "FILÉ À PARMEGIANA", "PASTEL D'ANGOLA",
+    "ÁGUA MINERAL", "SUCO DE AÇAÍ", "PUDIM DE LEITE", "CAIPIRINHA DE LIMÃO" };
 
 Result runCase(const Case& c, WalkMode mode, int cycles)
 {
@@ -73,10 +73,11 @@ Result runCase(const Case& c, WalkMode mode, int cycles)
     testsupport::SettingsFolderGuard guard(pair.folder());
     QDir(pair.folder()).mkdir(QStringLiteral("portas"));
     for (int i = 1; i <= c.accounts; ++i)
-        pair.insertAccount(testsupport::Account{.id = i, .mesa = i % 10 == 0 ? QStringLiteral("C%1").arg(i)
-                                                                               : QString::number(i)});
+        pair.insertAccount(testsupport::Account {
+            .id = i, .mesa = i % 10 == 0 ? QStringLiteral("C%1").arg(i) : QString::number(i) });
     for (int w = 1; w <= c.waiters; ++w)
-        pair.insertWaiter(testsupport::Waiter{.id = w, .codigo = w, .nome = QStringLiteral("GARÇOM %1").arg(w)});
+        pair.insertWaiter(
+            testsupport::Waiter { .id = w, .codigo = w, .nome = QStringLiteral("GARÇOM %1").arg(w) });
 
     auto dbs = pair.connect();
     PortSettings settings;
@@ -85,8 +86,8 @@ Result runCase(const Case& c, WalkMode mode, int cycles)
     Quiet notices;
     SystemClock clock;
     LineList printerSettings;
-    RelayContext ctx{*dbs, settings, outputs, notices, clock, printerSettings, RegionalSettings::brazilian(),
-                     QStringLiteral("BAR DO BENCHMARK")};
+    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings,
+        RegionalSettings::brazilian(), QStringLiteral("BAR DO BENCHMARK") };
     RelayCycle cycle(ctx);
     cycle.setWalkMode(mode);
 
@@ -95,19 +96,21 @@ Result runCase(const Case& c, WalkMode mode, int cycles)
     int nextId = 1;
     auto addPending = [&] {
         for (int i = 0; i < c.pending; ++i) {
-            const int account = 1 + static_cast<int>(rng() % static_cast<unsigned>(busyAccounts)) * (c.accounts / busyAccounts);
-            const QString key = account % 10 == 0 ? QStringLiteral("C%1").arg(account)
-                                                  : QStringLiteral("%1").arg(account, 6, 10, QLatin1Char('0'));
-            pair.insertQueueItem(testsupport::QueueItem{
-                .id = nextId++,
+            const int account = 1
+                + static_cast<int>(rng() % static_cast<unsigned>(busyAccounts)) * (c.accounts / busyAccounts);
+            const QString key = account % 10 == 0
+                ? QStringLiteral("C%1").arg(account)
+                : QStringLiteral("%1").arg(account, 6, 10, QLatin1Char('0'));
+            pair.insertQueueItem(testsupport::QueueItem { .id = nextId++,
                 .mesa = key,
                 .imp = QString::number(1 + rng() % 5),
                 .vend = 1 + static_cast<int>(rng() % static_cast<unsigned>(c.waiters)),
                 .codigo = QString::number(100 + rng() % 50),
                 .nomep = QString::fromUtf8(kProducts[rng() % std::size(kProducts)]),
-                .texto = rng() % 3 ? QStringLiteral("** Sem complemento **") : QStringLiteral("sem cebola, bem passado"),
+                .texto = rng() % 3 ? QStringLiteral("** Sem complemento **")
+                                   : QStringLiteral("sem cebola, bem passado"),
                 .quant = 1 + static_cast<double>(rng() % 3),
-                .valor = 12.5});
+                .valor = 12.5 });
         }
     };
 
@@ -123,7 +126,8 @@ Result runCase(const Case& c, WalkMode mode, int cycles)
         timer.start();
         cycle.run();
         ms.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
-        statements += static_cast<double>(dbs->Logon.statementCount() + dbs->LogonP.statementCount() - before);
+        statements
+            += static_cast<double>(dbs->Logon.statementCount() + dbs->LogonP.statementCount() - before);
     }
     std::sort(ms.begin(), ms.end());
     Result r;
@@ -141,17 +145,18 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     const int cycles = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const Case cases[] = {{20, 5, 0},   {20, 5, 10},   {20, 5, 200},   {100, 15, 0}, {100, 15, 10},
-                          {100, 15, 200}, {300, 30, 0}, {300, 30, 10}, {300, 30, 200}};
-    std::printf("| T | W | P | plain stmts | plain ms | plain items/s | pruned stmts | pruned ms | pruned items/s "
-                "| speed-up |\n");
+    const Case cases[] = { { 20, 5, 0 }, { 20, 5, 10 }, { 20, 5, 200 }, { 100, 15, 0 }, { 100, 15, 10 },
+        { 100, 15, 200 }, { 300, 30, 0 }, { 300, 30, 10 }, { 300, 30, 200 } };
+    std::printf(
+        "| T | W | P | plain stmts | plain ms | plain items/s | pruned stmts | pruned ms | pruned items/s "
+        "| speed-up |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Case& c : cases) {
         const Result plain = runCase(c, WalkMode::Plain, cycles);
         const Result pruned = runCase(c, WalkMode::Pruned, cycles);
-        std::printf("| %d | %d | %d | %.0f | %.1f | %.0f | %.0f | %.1f | %.0f | %.1f× |\n", c.accounts, c.waiters,
-                    c.pending, plain.statements, plain.medianMs, plain.itemsPerSecond, pruned.statements,
-                    pruned.medianMs, pruned.itemsPerSecond, plain.medianMs / pruned.medianMs);
+        std::printf("| %d | %d | %d | %.0f | %.1f | %.0f | %.0f | %.1f | %.0f | %.1f× |\n", c.accounts,
+            c.waiters, c.pending, plain.statements, plain.medianMs, plain.itemsPerSecond, pruned.statements,
+            pruned.medianMs, pruned.itemsPerSecond, plain.medianMs / pruned.medianMs);
         std::fflush(stdout);
     }
     return 0;

@@ -14,8 +14,8 @@ void AppOutputChannels::printToPort(const QString& path, const QStringList& line
     PrintToPort(path, lines);
 }
 
-void AppOutputChannels::printToPrinter(const QString& printerName, const PrintFont& font,
-                                       const QStringList& preamble, const QStringList& lines)
+void AppOutputChannels::printToPrinter(
+    const QString& printerName, const PrintFont& font, const QStringList& preamble, const QStringList& lines)
 {
     PrintToPrinter(printerName, font, preamble, lines);
 }

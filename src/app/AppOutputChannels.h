@@ -9,5 +9,5 @@ public:
     void showInViewer(const QString& text) override;
     void printToPort(const QString& path, const QStringList& lines) override;
     void printToPrinter(const QString& printerName, const PrintFont& font, const QStringList& preamble,
-                        const QStringList& lines) override;
+        const QStringList& lines) override;
 };

@@ -36,7 +36,7 @@ QString LabelValueLine(const QString& label, const QString& value);
 // A 36-column bill item line; throws ConversionError when quantity, unit price
 // or line total does not read as a number.
 QString ItemLine(const QString& description, const QString& quantity, const QString& unitPrice,
-                 const QString& lineTotal, const RegionalSettings& rs);
+    const QString& lineTotal, const RegionalSettings& rs);
 
 // The value with exactly three decimals and a point, whatever the locale.
 QString SqlDecimal(double value);

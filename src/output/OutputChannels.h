@@ -39,5 +39,6 @@ public:
     // preamble lines (printer control lines of the caller), then the lines.
     // Throws OutputError when no job can be printed.
     virtual void printToPrinter(const QString& printerName, const PrintFont& font,
-                                const QStringList& preamble, const QStringList& lines) = 0;
+        const QStringList& preamble, const QStringList& lines)
+        = 0;
 };

@@ -23,7 +23,7 @@ RegionalSettings RegionalSettings::system()
 
 RegionalSettings RegionalSettings::brazilian()
 {
-    return RegionalSettings{};
+    return RegionalSettings {};
 }
 
 QString RegionalSettings::dateText(const QDate& date) const

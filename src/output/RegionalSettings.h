@@ -10,7 +10,7 @@
 struct RegionalSettings {
     QChar decimalSeparator = QLatin1Char(',');
     QString shortDateFormat = QStringLiteral("dd/MM/yyyy"); // Qt date format
-    QString longTimeFormat = QStringLiteral("HH:mm:ss");    // Qt time format
+    QString longTimeFormat = QStringLiteral("HH:mm:ss"); // Qt time format
 
     static RegionalSettings system();
     static RegionalSettings brazilian();

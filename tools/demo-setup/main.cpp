@@ -42,13 +42,21 @@ struct Table {
 // A dozen open accounts: numbered tables keyed as the tablets key them, and
 // comandas known by their text.
 const Table kTables[] = {
-    {"000001", 1, "18:05:12", 0, 0},   {"000002", 2, "18:22:40", 0, 0},   {"000003", 1, "18:47:03", 50, 0},
-    {"000004", 3, "19:01:55", 0, 0},   {"000005", 4, "19:10:21", 0, 0},   {"000006", 2, "19:33:08", 0, 0},
-    {"000007", 3, "19:42:10", 0, 0},   {"000008", 4, "20:02:47", 0, 0},   {"000012", 1, "20:15:30", 0, 0},
-    {"C101", 2, "20:20:00", 0, 8.5},   {"C102", 3, "20:31:14", 0, 0},     {"C103", 4, "20:44:59", 0, 0},
+    { "000001", 1, "18:05:12", 0, 0 },
+    { "000002", 2, "18:22:40", 0, 0 },
+    { "000003", 1, "18:47:03", 50, 0 },
+    { "000004", 3, "19:01:55", 0, 0 },
+    { "000005", 4, "19:10:21", 0, 0 },
+    { "000006", 2, "19:33:08", 0, 0 },
+    { "000007", 3, "19:42:10", 0, 0 },
+    { "000008", 4, "20:02:47", 0, 0 },
+    { "000012", 1, "20:15:30", 0, 0 },
+    { "C101", 2, "20:20:00", 0, 8.5 },
+    { "C102", 3, "20:31:14", 0, 0 },
+    { "C103", 4, "20:44:59", 0, 0 },
 };
 
-const char* kWaiters[] = {"JOÃO BATISTA", "MARIA JOSÉ", "ANA PAULA", "ZÉ D'ÁVILA"};
+const char* kWaiters[] = { "JOÃO BATISTA", "MARIA JOSÉ", "ANA PAULA", "ZÉ D'ÁVILA" };
 
 struct Item {
     const char* mesa;
@@ -60,9 +68,12 @@ struct Item {
 
 // Items already on some accounts, so that a bill has content right away.
 const Item kItems[] = {
-    {"000003", "101", "CHOPP 300ML", 8.5, 4},          {"000003", "205", "PORÇÃO DE FRITAS", 32.0, 1},
-    {"000003", "310", "ÁGUA MINERAL", 4.0, 2},         {"000007", "207", "FILÉ À PARMEGIANA", 68.0, 2},
-    {"000007", "102", "CAIPIRINHA DE LIMÃO", 18.0, 2}, {"C101", "208", "PASTEL D'ANGOLA", 12.0, 3},
+    { "000003", "101", "CHOPP 300ML", 8.5, 4 },
+    { "000003", "205", "PORÇÃO DE FRITAS", 32.0, 1 },
+    { "000003", "310", "ÁGUA MINERAL", 4.0, 2 },
+    { "000007", "207", "FILÉ À PARMEGIANA", 68.0, 2 },
+    { "000007", "102", "CAIPIRINHA DE LIMÃO", 18.0, 2 },
+    { "C101", "208", "PASTEL D'ANGOLA", 12.0, 3 },
 };
 
 void createSuite(const QString& path)
@@ -70,32 +81,35 @@ void createSuite(const QString& path)
     QStringList statements = SuiteReplica::suiteSchema();
     int id = 1;
     for (const char* name : kWaiters) {
-        statements.append(QStringLiteral("insert into vendedor (ID, CODIGO, NOME, ATENDE) values (%1, %1, %2, 'S')")
-                              .arg(id)
-                              .arg(SqlQuote(QString::fromUtf8(name))));
+        statements.append(
+            QStringLiteral("insert into vendedor (ID, CODIGO, NOME, ATENDE) values (%1, %1, %2, 'S')")
+                .arg(id)
+                .arg(SqlQuote(QString::fromUtf8(name))));
         ++id;
     }
     id = 1;
     for (const Table& t : kTables) {
-        statements.append(QStringLiteral("insert into CabMesa (ID, MESA, VENDEDOR, HORA, VALOR, DELIVERY, STATUS, DATA) "
-                                         "values (%1, %2, %3, '%4', %5, %6, 0, current_date)")
-                              .arg(id++)
-                              .arg(SqlQuote(QString::fromLatin1(t.mesa)))
-                              .arg(t.waiter)
-                              .arg(QString::fromLatin1(t.opened))
-                              .arg(SqlDecimal(t.advance))
-                              .arg(SqlDecimal(t.delivery)));
+        statements.append(
+            QStringLiteral("insert into CabMesa (ID, MESA, VENDEDOR, HORA, VALOR, DELIVERY, STATUS, DATA) "
+                           "values (%1, %2, %3, '%4', %5, %6, 0, current_date)")
+                .arg(id++)
+                .arg(SqlQuote(QString::fromLatin1(t.mesa)))
+                .arg(t.waiter)
+                .arg(QString::fromLatin1(t.opened))
+                .arg(SqlDecimal(t.advance))
+                .arg(SqlDecimal(t.delivery)));
     }
     id = 1;
     for (const Item& item : kItems) {
-        statements.append(QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) "
-                                         "values (%1, %1, %2, %3, %4, %5, %6, 1)")
-                              .arg(id++)
-                              .arg(SqlQuote(QString::fromLatin1(item.code)))
-                              .arg(SqlDecimal(item.price))
-                              .arg(SqlDecimal(item.quant))
-                              .arg(SqlQuote(QString::fromLatin1(item.mesa)))
-                              .arg(SqlQuote(QString::fromUtf8(item.name))));
+        statements.append(
+            QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) "
+                           "values (%1, %1, %2, %3, %4, %5, %6, 1)")
+                .arg(id++)
+                .arg(SqlQuote(QString::fromLatin1(item.code)))
+                .arg(SqlDecimal(item.price))
+                .arg(SqlDecimal(item.quant))
+                .arg(SqlQuote(QString::fromLatin1(item.mesa)))
+                .arg(SqlQuote(QString::fromUtf8(item.name))));
     }
     // The suite's own items hold the first ids of generator MESA.
     statements.append(QStringLiteral("set generator MESA to %1").arg(id - 1));
@@ -131,7 +145,8 @@ int main(int argc, char** argv)
         if (QFile::exists(interfacePath)) {
             say(QStringLiteral("mantido: %1").arg(interfacePath));
         } else {
-            SuiteReplica::createDatabase(QStringLiteral("127.0.0.1:") + interfacePath, SuiteReplica::interfaceSchema());
+            SuiteReplica::createDatabase(
+                QStringLiteral("127.0.0.1:") + interfacePath, SuiteReplica::interfaceSchema());
             say(QStringLiteral("criado: %1").arg(interfacePath));
         }
         const QString suitePath = folderFile(SettingsFolder::kSuiteDatabase);
@@ -148,12 +163,12 @@ int main(int argc, char** argv)
         const QString ports = folder + QStringLiteral("/portas");
         QDir().mkpath(ports);
         writeIfMissing(SettingsFolder::kPrinterSettings,
-                       {printer, printer, QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("Informar Porta"),
-                        QStringLiteral("Monitor Cozinha"), QStringLiteral("Informar Porta"), QStringLiteral("N"),
-                        QString(), QString(), QString(), QString(), QString(), QStringLiteral("9"),
-                        ports + QStringLiteral("/imp0.txt"), ports + QStringLiteral("/imp1.txt"),
-                        ports + QStringLiteral("/imp2.txt"), ports + QStringLiteral("/imp3.txt"),
-                        ports + QStringLiteral("/imp4.txt")});
+            { printer, printer, QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("Informar Porta"),
+                QStringLiteral("Monitor Cozinha"), QStringLiteral("Informar Porta"), QStringLiteral("N"),
+                QString(), QString(), QString(), QString(), QString(), QStringLiteral("9"),
+                ports + QStringLiteral("/imp0.txt"), ports + QStringLiteral("/imp1.txt"),
+                ports + QStringLiteral("/imp2.txt"), ports + QStringLiteral("/imp3.txt"),
+                ports + QStringLiteral("/imp4.txt") });
         QStringList setup(23);
         setup[0] = QStringLiteral("Taxa de servico 10%");
         setup[1] = QStringLiteral("10");
@@ -163,8 +178,8 @@ int main(int argc, char** argv)
         setup[11] = QStringLiteral("Volte sempre");
         setup[22] = QStringLiteral("Couvert artistico");
         writeIfMissing(SettingsFolder::kShopSettings, setup);
-        writeIfMissing(SettingsFolder::kFontSettings, {QStringLiteral("9")});
-        writeIfMissing(SettingsFolder::kEstablishment, {QStringLiteral("BAR E RESTAURANTE DO ZÉ")});
+        writeIfMissing(SettingsFolder::kFontSettings, { QStringLiteral("9") });
+        writeIfMissing(SettingsFolder::kEstablishment, { QStringLiteral("BAR E RESTAURANTE DO ZÉ") });
         return 0;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zelbor-demo-setup: %s\n", e.what());

@@ -71,7 +71,8 @@ int submitDocument(
 {
     const QByteArray name = queueName(queue);
     const QByteArray title = jobTitle();
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), numOptions, options);
+    const int job
+        = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), numOptions, options);
     if (job <= 0)
         fail(QStringLiteral("Não foi possível criar o trabalho de impressão na impressora \"%1\": %2")
                  .arg(queue, cupsError()));
