@@ -20,6 +20,7 @@
 #include "db/Databases.h"
 #include "output/OutputChannels.h"
 #include "output/PortFile.h"
+#include "output/PrintDocument.h"
 #include "relay/Clock.h"
 #include "relay/LiveSettings.h"
 #include "relay/RelayContext.h"
@@ -86,7 +87,8 @@ Result runCase(const Case& c, WalkMode mode, int cycles)
     Quiet notices;
     SystemClock clock;
     LineList printerSettings;
-    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings,
+    PrintDocument printBuffer;
+    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings, printBuffer,
         RegionalSettings::brazilian(), QStringLiteral("BAR DO BENCHMARK") };
     RelayCycle cycle(ctx);
     cycle.setWalkMode(mode);

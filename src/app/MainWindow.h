@@ -13,6 +13,7 @@
 #include "config/LineList.h"
 #include "db/SwitchTable.h"
 #include "output/OutputChannels.h"
+#include "output/PrintDocument.h"
 #include "relay/LiveSettings.h"
 #include "relay/RelayNotices.h"
 
@@ -115,13 +116,12 @@ public:
     QTimer* Timer2 = nullptr; // relay, 2000 ms
     QTimer* Timer3 = nullptr; // start, 2000 ms, once
 
-    // Hidden line lists: shop settings, printer settings, font settings.
-    LineList Memo1;
+    // The printer settings lines, loaded at start-up and reloaded by the relay
+    // before every kitchen ticket. (The shop and font settings lines live with
+    // the close-account pass, which alone reads them.)
     LineList Memo2;
-    LineList Memo3;
     // The lines of the document being produced and their font.
-    QStringList PrintBuffer;
-    PrintFont PrintBufferFont;
+    PrintDocument PrintBuffer;
 
 public slots:
     void FormShow();

@@ -97,8 +97,8 @@ int main(int argc, char** argv)
     // it; the first cycle runs when the start timer has switched Timer2 on.
     AppOutputChannels outputs;
     SystemClock clock;
-    RelayContext relay { dbs, window, outputs, window, clock, window.Memo2, RegionalSettings::system(),
-        window.establishmentName() };
+    RelayContext relay { dbs, window, outputs, window, clock, window.Memo2, window.PrintBuffer,
+        RegionalSettings::system(), window.establishmentName() };
     RelayCycle cycle(relay);
     window.setRelayCycle([&cycle] { cycle.run(); });
     // "Abortar" in the connection error dialog asked to end: the event loop

@@ -4,11 +4,11 @@
 #include "relay/ConferenceBill.h"
 
 void SendConferenceBill(OutputChannels& outputs, const QString& destination, const QString& controlCode,
-    const PrintFont& font, const QStringList& lines)
+    const PrintDocument& bill)
 {
     const QString word = TrimText(destination);
     if (word == QLatin1String("Visualizar")) {
-        outputs.showInViewer(lines.join(QStringLiteral("\r\n")));
+        outputs.showInViewer(bill.text());
         return;
     }
     if (word == QLatin1String("Nao Imprimir"))
@@ -17,5 +17,5 @@ void SendConferenceBill(OutputChannels& outputs, const QString& destination, con
     const QString control = BillControlLine(controlCode);
     if (!control.isEmpty())
         preamble.append(control);
-    outputs.printToPrinter(destination, font, preamble, lines);
+    outputs.printToPrinter(destination, bill.font, preamble, bill.lines);
 }

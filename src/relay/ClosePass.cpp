@@ -3,6 +3,7 @@
 #include "config/SettingsFolder.h"
 #include "db/Databases.h"
 #include "db/Statements.h"
+#include "output/PrintDocument.h"
 #include "relay/BillSending.h"
 #include "relay/Clock.h"
 #include "relay/ConferenceBill.h"
@@ -75,16 +76,17 @@ void ClosePass::handleRequest()
             bill.waiterName = waiter.fieldAsText(QStringLiteral("Nome"));
     }
 
-    const QStringList lines = BuildConferenceBill(bill, m_ctx.regional);
-    PrintFont font;
-    font.pointSize = settings.fontSize;
+    // The bill is built in the emptied print buffer, in the size of fonte.INI.
+    PrintDocument& buffer = m_ctx.printBuffer;
+    buffer.font.pointSize = settings.fontSize;
+    buffer.lines = BuildConferenceBill(bill, m_ctx.regional);
 
     // The header is marked before the bill goes out, so a failing printer
     // does not leave it unmarked.
     header.setSql(Statements::accountStatus(mesa));
     header.execute();
 
-    SendConferenceBill(m_ctx.outputs, m_ctx.settings.destinationText(1), settings.controlCode, font, lines);
+    SendConferenceBill(m_ctx.outputs, m_ctx.settings.destinationText(1), settings.controlCode, buffer);
 
     dbs.erro.setSql(Statements::deleteRequest(id));
     dbs.erro.execute();

@@ -5,6 +5,7 @@
 #include "db/Databases.h"
 #include "db/Statements.h"
 #include "output/Formatting.h"
+#include "output/PrintDocument.h"
 #include "relay/Clock.h"
 #include "relay/ItemTransfer.h"
 #include "relay/KitchenRouting.h"
@@ -119,7 +120,7 @@ void KitchenPass::relayCombination(const QString& key, const QString& waiterCode
     // The font size is read from the printer settings file before every
     // ticket; a missing file leaves the lines read last.
     m_ctx.printerSettings.load(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
-    ticket.font.pointSize = KitchenFontSize(m_ctx.printerSettings);
+    m_ctx.printBuffer.font.pointSize = KitchenFontSize(m_ctx.printerSettings);
 
     KitchenTicketInput input;
     input.tableKey = key;
@@ -129,7 +130,7 @@ void KitchenPass::relayCombination(const QString& key, const QString& waiterCode
     input.now = m_ctx.clock.now();
     for (const PendingItem& item : ticket.items)
         input.items.append(TicketItem { item.quant, item.codigo, item.nomep, item.texto });
-    ticket.lines = BuildKitchenTicket(input, m_ctx.regional);
+    m_ctx.printBuffer.lines = BuildKitchenTicket(input, m_ctx.regional);
 
     // The items' suite ids are drawn before the sends, so that monitor rows
     // name the rows the transfer writes. An item copied by an earlier cycle

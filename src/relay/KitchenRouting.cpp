@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "output/Formatting.h"
+#include "output/PrintDocument.h"
 #include "relay/Clock.h"
 #include "relay/MonitorFeed.h"
 #include "relay/PendingItem.h"
@@ -19,13 +20,13 @@ void send(RelayContext& ctx, const QString& destination, const QString& portPath
             InsertMonitorRow(ctx.dbs, ticket.items.at(i), ticket.tableKey, ticket.newIds.value(i), ctx.clock,
                 ctx.regional);
     } else if (word == QLatin1String("Visualizar")) {
-        ctx.outputs.showInViewer(ticket.lines.join(QStringLiteral("\r\n")));
+        ctx.outputs.showInViewer(ctx.printBuffer.text());
     } else if (word == QLatin1String("Nao Imprimir")) {
         // Nothing is sent.
     } else if (destination == QLatin1String("Informar Porta")) {
-        ctx.outputs.printToPort(portPath, ticket.lines);
+        ctx.outputs.printToPort(portPath, ctx.printBuffer.lines);
     } else {
-        ctx.outputs.printToPrinter(destination, ticket.font, {}, ticket.lines);
+        ctx.outputs.printToPrinter(destination, ctx.printBuffer.font, {}, ctx.printBuffer.lines);
     }
 }
 

@@ -9,18 +9,16 @@
 struct RelayContext;
 struct PendingItem;
 
-// One finished kitchen ticket and what its sends need to know.
+// What the sends of the kitchen ticket in the print buffer need to know.
 struct RoutedTicket {
     QString tableKey;
     QString waiterName;
     int slot = 0;
-    QStringList lines;
-    PrintFont font;
     QList<PendingItem> items;
     QList<int> newIds; // the suite ids drawn for the items, in item order
 };
 
-// Sends a ticket to a destination: "Monitor Cozinha" (trimmed) writes one
+// Sends the print buffer's ticket to a destination: "Monitor Cozinha" (trimmed) writes one
 // monitor row per item; "Visualizar" shows it; "Nao Imprimir" does nothing;
 // exactly "Informar Porta" writes it to portPath; any other text prints on the
 // printer of that name. A failure never reaches the caller: the ticket is

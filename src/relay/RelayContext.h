@@ -10,6 +10,7 @@ class OutputChannels;
 class RelayNotices;
 class Clock;
 class LineList;
+struct PrintDocument;
 
 // Everything a relay cycle works with. The relay keeps nothing between cycles:
 // its state lives in the databases, the settings window's fields and the
@@ -23,6 +24,8 @@ struct RelayContext {
     // The printer settings lines held by the settings window, reloaded from
     // the file before every kitchen ticket (kept when the file is missing).
     LineList& printerSettings;
+    // The print buffer every ticket and bill is built in and sent from.
+    PrintDocument& printBuffer;
     RegionalSettings regional;
     QString establishmentName;
 };

@@ -5,6 +5,7 @@
 #include "app/AppOutputChannels.h"
 #include "config/LineList.h"
 #include "config/Windows1252.h"
+#include "output/PrintDocument.h"
 #include "relay/Clock.h"
 #include "relay/LiveSettings.h"
 #include "relay/RelayContext.h"
@@ -51,7 +52,8 @@ protected:
     Notices notices;
     Fixed clock;
     LineList printerSettings;
-    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings,
+    PrintDocument printBuffer;
+    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings, printBuffer,
         RegionalSettings::brazilian(), QStringLiteral("BAR") };
     RelayCycle cycle { ctx };
 

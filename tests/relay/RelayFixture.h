@@ -7,6 +7,7 @@
 #include "RelayFakes.h"
 #include "config/LineList.h"
 #include "db/Databases.h"
+#include "output/PrintDocument.h"
 #include "relay/RelayContext.h"
 #include "relay/RelayCycle.h"
 #include "support/TestDatabases.h"
@@ -22,7 +23,8 @@ struct RelayRig {
     RecordingNotices notices;
     FixedClock clock;
     LineList printerSettings;
-    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings,
+    PrintDocument printBuffer;
+    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings, printBuffer,
         RegionalSettings::brazilian(), QStringLiteral("BAR DO EXEMPLO") };
     RelayCycle cycle { ctx };
 };
