@@ -40,6 +40,19 @@ QStringList pendingItems(const QString& tableKey, int slot, const QString& waite
         + SqlQuote(waiterCode) + QStringLiteral(" order by mesa ") };
 }
 
+QStringList pendingProbe(const QStringList& tableKeys)
+{
+    QStringList quoted;
+    quoted.reserve(tableKeys.size());
+    for (const QString& key : tableKeys)
+        quoted.append(SqlQuote(key));
+    // The server compares mesa and imp exactly as the item select does.
+    return { QStringLiteral("select distinct mesa, imp, vend from mesa where COZINHA = ")
+        + SqlQuote(QString::fromLatin1(Schema::Codes::kKitchenPending))
+        + QStringLiteral(" and imp in ('0','1','2','3','4','5') and mesa in (") + quoted.join(QLatin1Char(','))
+        + QLatin1Char(')') };
+}
+
 QStringList monitorRow(int identifier, const QString& dateTimeText, const QString& tableKey,
     const QString& waiterCode, const QString& productName, double quantity, const QString& complement)
 {

@@ -27,6 +27,9 @@ TEST(Statements, ExactTexts)
         { "pending items of a key with an apostrophe", Statements::pendingItems("D'A", 0, "12"),
             { "select * from mesa where mesa = 'D''A' and imp = '0' and COZINHA = '9' and vend = '12' order "
               "by mesa " } },
+        { "pending probe", Statements::pendingProbe({ "000012", "D'A" }),
+            { "select distinct mesa, imp, vend from mesa where COZINHA = '9' and imp in "
+              "('0','1','2','3','4','5') and mesa in ('000012','D''A')" } },
         { "next id", Statements::nextMesaId(), { "SELECT GEN_ID(MESA,1) AS teste FROM GeraID " } },
         { "mark item", Statements::markItem(1234),
             { "update  mesa set mesa = 'EXCLUIR' where id = '1234'" } },
