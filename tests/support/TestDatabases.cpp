@@ -11,6 +11,7 @@
 #include "db/DbError.h"
 #include "db/FbClient.h"
 #include "db/Query.h"
+#include "output/Formatting.h"
 #include "replica/SuiteReplica.h"
 
 using namespace Firebird;
@@ -85,13 +86,6 @@ void exec(Connection& connection, const QString& sql)
     Query query(connection, QStringLiteral("testsupport"));
     query.setSql({ sql });
     query.execute();
-}
-
-QString quote(const QString& text)
-{
-    QString doubled = text;
-    doubled.replace(QLatin1Char('\''), QStringLiteral("''"));
-    return QLatin1Char('\'') + doubled + QLatin1Char('\'');
 }
 
 void createDatabase(const QString& path, const QStringList& statements)
@@ -209,8 +203,8 @@ void DatabasePair::insertQueueItem(const QueueItem& item)
     execInterface(
         QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Texto, Quant, Valor) "
                        "values (%1, %2, %3, %4, %5, %6, %7, %8, %9, %10)")
-            .arg(QString::number(item.id), quote(item.mesa), quote(item.imp), quote(item.cozinha),
-                orNull(item.vend), quote(item.codigo), quote(item.nomep), quote(item.texto),
+            .arg(QString::number(item.id), SqlQuote(item.mesa), SqlQuote(item.imp), SqlQuote(item.cozinha),
+                orNull(item.vend), SqlQuote(item.codigo), SqlQuote(item.nomep), SqlQuote(item.texto),
                 orNull(item.quant))
             .arg(orNull(item.valor)));
 }
@@ -230,18 +224,18 @@ void DatabasePair::insertCloseRequest(int id, const QString& mesa, std::optional
 
 void DatabasePair::insertAccount(const Account& account)
 {
-    const QString hora = account.hora ? quote(account.hora->toString(QStringLiteral("HH:mm:ss.zzz")))
+    const QString hora = account.hora ? SqlQuote(account.hora->toString(QStringLiteral("HH:mm:ss.zzz")))
                                       : QStringLiteral("NULL");
     execSuite(QStringLiteral("insert into CabMesa (ID, MESA, VENDEDOR, HORA, VALOR, DELIVERY, STATUS) "
                              "values (%1, %2, %3, %4, %5, %6, %7)")
-                  .arg(QString::number(account.id), quote(account.mesa), orNull(account.vendedor), hora,
+                  .arg(QString::number(account.id), SqlQuote(account.mesa), orNull(account.vendedor), hora,
                       orNull(account.valor), orNull(account.delivery), orNull(account.status)));
 }
 
 void DatabasePair::insertWaiter(const Waiter& waiter)
 {
     execSuite(QStringLiteral("insert into vendedor (ID, CODIGO, NOME) values (%1, %2, %3)")
-                  .arg(QString::number(waiter.id), QString::number(waiter.codigo), quote(waiter.nome)));
+                  .arg(QString::number(waiter.id), QString::number(waiter.codigo), SqlQuote(waiter.nome)));
 }
 
 void DatabasePair::createInterface()

@@ -46,8 +46,6 @@ namespace testsupport {
 QList<QVariantMap> rows(Connection& connection, const QString& sql);
 // Runs any statement (DDL or DML), committed at once. Throws DbError.
 void exec(Connection& connection, const QString& sql);
-// The text as an SQL string literal (for building test statements).
-QString quote(const QString& text);
 
 // Creates a database through the server ("127.0.0.1:" + path), default
 // character set WIN1252, dialect 3, page size 8192, and runs the statements.
