@@ -1,6 +1,5 @@
 #include "relay/ClosePass.h"
 
-#include "config/SettingsFolder.h"
 #include "db/Databases.h"
 #include "db/Statements.h"
 #include "output/PrintDocument.h"
@@ -9,15 +8,6 @@
 #include "relay/ConferenceBill.h"
 #include "relay/LiveSettings.h"
 #include "relay/RelayContext.h"
-
-namespace {
-
-QString settingsFile(const char* name)
-{
-    return SettingsFolder::file(QString::fromLatin1(name));
-}
-
-} // namespace
 
 void ClosePass::run()
 {
@@ -36,8 +26,7 @@ void ClosePass::handleRequest()
     const int id = request.fieldAsInteger(QStringLiteral("id"));
     const QString mesa = request.fieldAsText(QStringLiteral("Mesa"));
     const QString quant = request.fieldAsText(QStringLiteral("Quant"));
-    const BillSettings settings = m_billSettings.forRequest(settingsFile(SettingsFolder::kShopSettings),
-        settingsFile(SettingsFolder::kFontSettings), quant, m_ctx.regional);
+    const BillSettings settings = m_billSettings.forRequest(quant, m_ctx.regional);
 
     Query& header = dbs.CabMesa;
     header.setSql(Statements::accountHeader(mesa));
