@@ -66,6 +66,18 @@ protected:
             Account { .id = 1, .mesa = QStringLiteral("000012"), .vendedor = 3, .hora = QTime(19, 42, 10) });
         pair.insertWaiter(Waiter { .id = 1, .codigo = 3, .nome = QStringLiteral("JOÃO") });
     }
+
+    // Runs one cycle with the stand-in printer listening and returns the job
+    // it received, once the queue has finished with it.
+    std::optional<QByteArray> cycleAndReceive()
+    {
+        RawPrinterListener printer;
+        EXPECT_TRUE(printer.listening());
+        EXPECT_NO_THROW(cycle.run());
+        std::optional<QByteArray> job = printer.nextJob(15s);
+        EXPECT_TRUE(waitForIdleQueue(kRawQueue, 15s));
+        return job;
+    }
 };
 
 TEST_F(PrintedDocumentsTest, ABillReachesTheRawPrinterControlLineFirst)
@@ -79,12 +91,8 @@ TEST_F(PrintedDocumentsTest, ABillReachesTheRawPrinterControlLineFirst)
     pair.insertCloseRequest(9, QStringLiteral("000012"), 1);
     settings.bill = QStringLiteral("zelborraw");
 
-    RawPrinterListener printer;
-    ASSERT_TRUE(printer.listening());
-    ASSERT_NO_THROW(cycle.run());
-    const auto job = printer.nextJob(15s);
+    const std::optional<QByteArray> job = cycleAndReceive();
     ASSERT_TRUE(job.has_value()) << "no job reached the printer";
-    EXPECT_TRUE(waitForIdleQueue(kRawQueue, 15s));
 
     ASSERT_TRUE(job->startsWith(QByteArray("\x0F\r\n    SIMPLES CONFERENCIA DA CONTA\r\n")));
     EXPECT_TRUE(job->contains("Com/Mesa: 000012\r\nGarcon....:JO\xC3O\r\nAbertura  :19:42:10\r\n"));
@@ -107,12 +115,8 @@ TEST_F(PrintedDocumentsTest, AKitchenTicketReachesTheRawPrinterWithoutControlCha
         .quant = 2 });
     settings.kitchen = QStringLiteral("ZelborRaw");
 
-    RawPrinterListener printer;
-    ASSERT_TRUE(printer.listening());
-    ASSERT_NO_THROW(cycle.run());
-    const auto job = printer.nextJob(15s);
+    const std::optional<QByteArray> job = cycleAndReceive();
     ASSERT_TRUE(job.has_value()) << "no job reached the printer";
-    EXPECT_TRUE(waitForIdleQueue(kRawQueue, 15s));
     EXPECT_TRUE(job->startsWith("*******  Controle Cozinha  ********\r\n"));
     EXPECT_TRUE(job->contains("COMANDA/MESA.:000012\r\nGarcom :JO\xC3O\r\n09/12/2024 - 21:05:33\r\n"));
     EXPECT_TRUE(job->contains("2     101\r\nCHOPP"));
