@@ -22,9 +22,6 @@ public:
     // The same with the files of the settings folder.
     BillSettings forRequest(const QString& requestQuantText, const RegionalSettings& rs);
 
-    // The shop settings lines as last read.
-    const LineList& setupLines() const { return m_setup; }
-
 private:
     LineList m_setup;
 };

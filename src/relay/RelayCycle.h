@@ -18,7 +18,6 @@ public:
     }
 
     void setWalkMode(WalkMode mode) { m_mode = mode; }
-    WalkMode walkMode() const { return m_mode; }
 
     // Runs the cycle; an error ends it and passes to the caller. Work done
     // before the error stays done.
