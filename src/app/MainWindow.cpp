@@ -30,7 +30,7 @@
 #include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/Startup.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <QStringEncoder>
 
 #include "config/FileError.h"
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 
 namespace {
 

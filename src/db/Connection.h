@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 
 namespace Firebird {
 class IAttachment;

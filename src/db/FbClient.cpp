@@ -4,7 +4,7 @@
 
 #include <QFile>
 
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 
 using namespace Firebird;
 

@@ -9,11 +9,11 @@
 #include <QTime>
 
 #include "config/WholeNumber.h"
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/FbClient.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 
 using namespace Firebird;
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 
 #include "db/Schema.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 
 namespace Statements {
 

@@ -1,7 +1,7 @@
 #include "db/SwitchTable.h"
 
 #include "db/Query.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 
 SwitchTable::SwitchTable(Connection& connection, QString table, QString column)
     : m_connection(connection)

@@ -3,7 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 #include "output/OutputChannels.h"
 
 namespace {
@@ -20,11 +20,7 @@ void PrintToPort(const QString& path, const QStringList& lines)
     if (path.isEmpty())
         throw OutputError("Porta de impressão não informada.");
 
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += Windows1252::encode(line);
-        bytes += "\r\n";
-    }
+    const QByteArray bytes = Windows1252::encodeLines(lines);
 
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))

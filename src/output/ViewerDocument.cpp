@@ -7,8 +7,8 @@
 #include "config/LineList.h"
 #include "config/SettingsFolder.h"
 #include "config/WholeNumber.h"
-#include "config/Windows1252.h"
-#include "output/Formatting.h"
+#include "text/Windows1252.h"
+#include "text/Formatting.h"
 
 ViewerDocument ViewerDocument::fromText(const QString& text)
 {

@@ -7,7 +7,7 @@
 
 #include <xlsxwriter.h>
 
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 #include "output/ViewerRender.h"
 
 namespace {
@@ -61,11 +61,7 @@ QList<ViewerSaveFormatInfo> ViewerSaveFormats()
 
 QString ExportViewerText(const QString& path, const QStringList& lines)
 {
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += Windows1252::encode(line);
-        bytes += "\r\n";
-    }
+    const QByteArray bytes = Windows1252::encodeLines(lines);
     return WriteFile(path, bytes);
 }
 

@@ -1,6 +1,6 @@
 #include "relay/BillSending.h"
 
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 #include "relay/ConferenceBill.h"
 
 void SendConferenceBill(OutputChannels& outputs, const QString& destination, const QString& controlCode,

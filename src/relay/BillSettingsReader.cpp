@@ -2,7 +2,7 @@
 
 #include "config/SettingsFolder.h"
 #include "config/WholeNumber.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 
 namespace {
 

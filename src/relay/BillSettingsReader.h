@@ -3,7 +3,7 @@
 #include <QString>
 
 #include "config/LineList.h"
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 #include "relay/ConferenceBill.h"
 
 // Gathers the bill settings of each close request from the shop settings

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 #include "relay/KitchenTicket.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QStringList>
 
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 
 // One item row of a table as the bill reads it.
 struct BillItem {

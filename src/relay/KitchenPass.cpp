@@ -4,7 +4,7 @@
 #include "config/SettingsFolder.h"
 #include "db/Databases.h"
 #include "db/Statements.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 #include "output/PrintDocument.h"
 #include "relay/Clock.h"
 #include "relay/ItemTransfer.h"

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 #include "output/PrintDocument.h"
 #include "relay/Clock.h"
 #include "relay/MonitorFeed.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "config/WholeNumber.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 
 namespace {
 

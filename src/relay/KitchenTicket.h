@@ -6,7 +6,7 @@
 #include <QStringList>
 
 #include "config/LineList.h"
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 
 // One pending item as the kitchen ticket prints it.
 struct TicketItem {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 
 struct Databases;
 class LiveSettings;

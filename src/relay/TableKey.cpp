@@ -1,6 +1,6 @@
 #include "relay/TableKey.h"
 
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 
 QString TableKey(const QString& accountNumber, const RegionalSettings& rs)
 {

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 
 // The account number in the form the tablets store it: the cleaned text, as six
 // digits with leading zeros when it reads as a number (12 gives 000012,

@@ -4,7 +4,7 @@
 
 #include "app/AppOutputChannels.h"
 #include "config/LineList.h"
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 #include "output/PrintDocument.h"
 #include "relay/Clock.h"
 #include "relay/LiveSettings.h"

@@ -7,7 +7,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Statements.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 #include "support/TestDatabases.h"
 
 using testsupport::DatabasePair;

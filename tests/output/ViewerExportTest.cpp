@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 #include "output/ViewerExport.h"
 #include "output/ViewerRender.h"
 

@@ -3,8 +3,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "output/Formatting.h"
-#include "output/RegionalSettings.h"
+#include "text/Formatting.h"
+#include "text/RegionalSettings.h"
 #include "relay/BillSettingsReader.h"
 #include "relay/ConferenceBill.h"
 

@@ -1,7 +1,7 @@
 #include <QFile>
 
 #include "RelayFixture.h"
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 
 using testsupport::Account;
 using testsupport::QueueItem;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "output/Formatting.h"
-#include "output/RegionalSettings.h"
+#include "text/Formatting.h"
+#include "text/RegionalSettings.h"
 #include "relay/ConferenceBill.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <QFile>
 
 #include "RelayFixture.h"
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 #include "db/Statements.h"
 
 using testsupport::Account;

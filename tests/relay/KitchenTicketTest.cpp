@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 #include "relay/KitchenTicket.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "db/DbError.h"
 #include "db/FbClient.h"
 #include "db/Query.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 #include "replica/SuiteReplica.h"
 
 using namespace Firebird;

@@ -37,7 +37,7 @@
 
 #include "db/Connection.h"
 #include "db/Databases.h"
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 #include "replica/SuiteReplica.h"
 
 namespace testsupport {

@@ -16,7 +16,7 @@
 #include "config/SettingsFolder.h"
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 #include "replica/SuiteReplica.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 #include "relay/TableKey.h"
 
 TabletQueue::TabletQueue(Connection& interfaceDb, Connection& suiteDb)

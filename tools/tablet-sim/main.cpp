@@ -19,7 +19,7 @@
 #include "config/SettingsFolder.h"
 #include "db/Connection.h"
 #include "db/Startup.h"
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 #include "tablet-sim/TabletQueue.h"
 
 namespace {

@@ -17,7 +17,7 @@
 
 #include <cups/cups.h>
 
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -234,11 +234,7 @@ void renderLinesToDevice(QPagedPaintDevice& device, const PrintFont& font, const
 
 int printRaw(const QString& queue, const QStringList& lines)
 {
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += Windows1252::encode(line);
-        bytes += "\r\n";
-    }
+    const QByteArray bytes = Windows1252::encodeLines(lines);
     return submitDocument(queue, CUPS_FORMAT_RAW, bytes, 0, nullptr);
 }
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 
 TEST(Windows1252, RoundTripsTheCodePage)
 {

@@ -1,4 +1,4 @@
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 
 #include <QLocale>
 

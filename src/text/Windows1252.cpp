@@ -1,4 +1,4 @@
-#include "config/Windows1252.h"
+#include "text/Windows1252.h"
 
 #include <array>
 
@@ -81,6 +81,16 @@ QByteArray encode(const QString& text)
         out.append(mapped);
     }
     return out;
+}
+
+QByteArray encodeLines(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += encode(line);
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 } // namespace Windows1252

@@ -1,4 +1,4 @@
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 
 #include <array>
 #include <charconv>

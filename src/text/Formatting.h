@@ -5,7 +5,7 @@
 
 #include <QString>
 
-#include "output/RegionalSettings.h"
+#include "text/RegionalSettings.h"
 
 // Text and number formatting for fixed-column documents (36-column label and
 // amount lines, 37-column rules) and for SQL literals. Pure functions: the

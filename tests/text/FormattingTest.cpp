@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "output/Formatting.h"
+#include "text/Formatting.h"
 
 namespace {
 

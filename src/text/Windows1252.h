@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // The code page the system is deployed with: settings files, port files, raw
 // printer jobs and database texts are Windows-1252 bytes.
@@ -13,5 +14,9 @@ QString decode(const QByteArray& bytes);
 
 // Unicode to bytes; a character the code page cannot hold becomes "?".
 QByteArray encode(const QString& text);
+
+// The lines as a text file of the code page: each line encoded and ended by
+// CR LF, the last one included.
+QByteArray encodeLines(const QStringList& lines);
 
 } // namespace Windows1252
