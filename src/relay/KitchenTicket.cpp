@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "config/PrinterSettings.h"
 #include "config/WholeNumber.h"
 #include "text/Formatting.h"
 
 namespace {
 
-const int kDefaultFontSize = 7;
 const int kDefaultFeedLines = 5;
 // A feed count typed by mistake (say 2000000000) would have the ticket hold
 // that many lines and exhaust memory, stopping the relay; no printer feeds
@@ -95,5 +95,5 @@ QStringList BuildKitchenTicket(const KitchenTicketInput& in, const RegionalSetti
 
 int KitchenFontSize(const LineList& printerSettings)
 {
-    return ReadWholeNumber(printerSettings.line(13)).value_or(kDefaultFontSize);
+    return PrinterSettings::fromLines(printerSettings).kitchenPointSize();
 }

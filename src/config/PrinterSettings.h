@@ -1,0 +1,49 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QString>
+
+class LineList;
+
+// The printer settings file (ImpPalm.INI) as named fields. The file has 19
+// lines, each value on a fixed line; this type alone knows which. Every field
+// holds its line as read (blanks included): the window trims what it shows,
+// the relay converts what it uses.
+//
+// Destination boxes are numbered 1 to 5: box 1 is the bill ("Impressora
+// Fechar Cupom"), boxes 2 to 5 the kitchen printers 1 to 4.
+struct PrinterSettings {
+    static constexpr int kLineCount = 19;
+    static constexpr int kDestinationBoxes = 5;
+    static constexpr int kBillBox = 1;
+    static constexpr int kPrinterAddresses = 5; // network addresses of printers 0 to 4
+    static constexpr int kPortPaths = 5; // port paths of kitchen slots 0 to 4
+    static constexpr int kDefaultFeedLines = 7; // the window's starting feed count
+    static constexpr int kDefaultFontSize = 8; // the window's starting font size
+    static constexpr int kFallbackKitchenFontSize = 7; // a ticket's size when the line is no number
+
+    std::array<QString, kDestinationBoxes> destinations; // box 1 .. box 5
+    // The feed count after a kitchen ticket, written on two lines. Read: the
+    // second line when it is a whole number, else the first, else empty.
+    QString feedLines;
+    bool groupItems = false; // "Agrupar itens"
+    std::array<QString, kPrinterAddresses> printerAddresses;
+    QString kitchenFontSize; // point size of kitchen tickets
+    std::array<QString, kPortPaths> portPaths;
+
+    // The fields of a file's lines; a line beyond the end reads as empty.
+    static PrinterSettings fromLines(const LineList& lines);
+    // Replaces every line of the list with the 19 lines of these fields.
+    void toLines(LineList& lines) const;
+
+    QString& destination(int box) { return destinations.at(box - 1); }
+    const QString& destination(int box) const { return destinations.at(box - 1); }
+
+    // The feed count as a number, when feedLines is a whole number.
+    std::optional<int> feedLineCount() const;
+    // The kitchen ticket's point size: kitchenFontSize when it is a whole
+    // number, else 7.
+    int kitchenPointSize() const;
+};
