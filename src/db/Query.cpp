@@ -13,6 +13,7 @@
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/FbClient.h"
+#include "db/Transaction.h"
 #include "text/Formatting.h"
 
 using namespace Firebird;
@@ -58,15 +59,30 @@ struct PreparedStatement {
     Owned<ITransaction, &ITransaction::rollback<CheckStatusWrapper>> transaction;
     Owned<IStatement, &IStatement::free<CheckStatusWrapper>> statement;
 
-    PreparedStatement(IAttachment* attachment, ThrowStatusWrapper* st, const QByteArray& text)
+    // The transaction the statement runs in: its own, or one held by the caller.
+    ITransaction* running = nullptr;
+
+    PreparedStatement(
+        IAttachment* attachment, ThrowStatusWrapper* st, const QByteArray& text, ITransaction* outer = nullptr)
     {
-        static const QByteArray tpb = FbClient::transactionParameters();
-        transaction.ptr = attachment->startTransaction(
-            st, static_cast<unsigned>(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
-        statement.ptr = attachment->prepare(st, transaction.ptr, static_cast<unsigned>(text.size()),
-            text.constData(), FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA);
+        if (outer) {
+            running = outer;
+        } else {
+            static const QByteArray tpb = FbClient::transactionParameters();
+            transaction.ptr = attachment->startTransaction(st, static_cast<unsigned>(tpb.size()),
+                reinterpret_cast<const unsigned char*>(tpb.constData()));
+            running = transaction.ptr;
+        }
+        statement.ptr = attachment->prepare(st, running, static_cast<unsigned>(text.size()), text.constData(),
+            FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA);
     }
-    void commit(ThrowStatusWrapper* st) { transaction.end<&ITransaction::commit<ThrowStatusWrapper>>(st); }
+    // Commits the statement's own transaction; one held by the caller is the
+    // caller's to end.
+    void commit(ThrowStatusWrapper* st)
+    {
+        if (transaction.ptr)
+            transaction.end<&ITransaction::commit<ThrowStatusWrapper>>(st);
+    }
 };
 
 struct MetadataGuard {
@@ -244,6 +260,36 @@ void Query::fail(const DbError& error)
 
 void Query::open()
 {
+    run(nullptr, true);
+}
+
+void Query::open(Transaction& transaction)
+{
+    run(&transaction, true);
+}
+
+void Query::execute()
+{
+    run(nullptr, false);
+}
+
+void Query::execute(Transaction& transaction)
+{
+    run(&transaction, false);
+}
+
+void Query::run(Transaction* outer, bool fetch)
+{
+    if (outer && &outer->connection() != &m_connection)
+        throw DbError(QStringLiteral("%1: a transação é de outra conexão.").arg(m_name));
+    if (fetch)
+        fetchAll(outer);
+    else
+        runStatement(outer);
+}
+
+void Query::fetchAll(Transaction* outer)
+{
     close();
     IAttachment* attachment = m_connection.attachment(); // opens a closed connection
     m_connection.countStatement();
@@ -251,7 +297,7 @@ void Query::open()
     try {
         FbClient::Status status;
         ThrowStatusWrapper* st = status.throwing();
-        PreparedStatement run(attachment, st, text);
+        PreparedStatement run(attachment, st, text, outer ? outer->handle() : nullptr);
         MetadataGuard metadata;
         metadata.metadata = run.statement->getOutputMetadata(st);
         const unsigned count = metadata.metadata->getCount(st);
@@ -266,20 +312,20 @@ void Query::open()
             row.reserve(count);
             for (unsigned i = 0; i < count; ++i)
                 row.push_back(
-                    readField(attachment, run.transaction.ptr, st, metadata.metadata, i, message.data()));
+                    readField(attachment, run.running, st, metadata.metadata, i, message.data()));
             m_rows.push_back(std::move(row));
         };
         if (returnsRows(run.statement->getType(st))) {
             CursorGuard cursor;
             cursor.ptr
-                = run.statement->openCursor(st, run.transaction.ptr, nullptr, nullptr, metadata.metadata, 0);
+                = run.statement->openCursor(st, run.running, nullptr, nullptr, metadata.metadata, 0);
             while (cursor->fetchNext(st, message.data()) == IStatus::RESULT_OK)
                 keepRow();
             cursor.end<&IResultSet::close<ThrowStatusWrapper>>(st);
         } else {
             // A statement that returns no result set: run it; a single row of
             // output parameters (execute procedure) is kept as the result.
-            run.statement->execute(st, run.transaction.ptr, nullptr, nullptr,
+            run.statement->execute(st, run.running, nullptr, nullptr,
                 count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
             if (count)
                 keepRow();
@@ -293,7 +339,7 @@ void Query::open()
     m_row = 0;
 }
 
-void Query::execute()
+void Query::runStatement(Transaction* outer)
 {
     close();
     m_rowsAffected = 0;
@@ -303,18 +349,18 @@ void Query::execute()
     try {
         FbClient::Status status;
         ThrowStatusWrapper* st = status.throwing();
-        PreparedStatement run(attachment, st, text);
+        PreparedStatement run(attachment, st, text, outer ? outer->handle() : nullptr);
         if (returnsRows(run.statement->getType(st))) {
             // A select run as a plain statement: opened and closed, rows unread.
             CursorGuard cursor;
-            cursor.ptr = run.statement->openCursor(st, run.transaction.ptr, nullptr, nullptr, nullptr, 0);
+            cursor.ptr = run.statement->openCursor(st, run.running, nullptr, nullptr, nullptr, 0);
             cursor.end<&IResultSet::close<ThrowStatusWrapper>>(st);
         } else {
             MetadataGuard metadata;
             metadata.metadata = run.statement->getOutputMetadata(st);
             const unsigned count = metadata.metadata->getCount(st);
             std::vector<unsigned char> message(count ? metadata.metadata->getMessageLength(st) : 0);
-            run.statement->execute(st, run.transaction.ptr, nullptr, nullptr,
+            run.statement->execute(st, run.running, nullptr, nullptr,
                 count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
             m_rowsAffected = run.statement->getAffectedRecords(st);
         }

@@ -8,6 +8,7 @@
 
 class Connection;
 class DbError;
+class Transaction;
 
 // A named statement holder bound to one connection. A statement's life: close,
 // clear the text, add lines, then open (a select: every row is fetched at once
@@ -35,6 +36,10 @@ public:
     // Throws DbError.
     void open();
     void execute();
+    // The same inside a transaction of the caller's, which ends it: a failed
+    // statement is undone alone and the transaction stays usable.
+    void open(Transaction& transaction);
+    void execute(Transaction& transaction);
 
     bool isOpen() const { return m_open; }
     int rowCount() const { return static_cast<int>(m_rows.size()); }
@@ -67,6 +72,9 @@ public:
     quint64 rowsAffected() const { return m_rowsAffected; }
 
 private:
+    void run(Transaction* outer, bool fetch);
+    void fetchAll(Transaction* outer);
+    void runStatement(Transaction* outer);
     const QVariant& value(const QString& name) const;
     void fail(const DbError& error);
 

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -40,5 +43,24 @@ QStringList deleteRequest(int id);
 // Switch tables.
 QStringList switchTableProbe(const QString& tableName);
 QStringList createSwitchTable(const QString& tableName); // FECHAR, CONFIG or PROMOCAO
+
+// Queue rows by their row key (the server's RDB$DB_KEY, as 16 hex digits):
+// twin rows that share an id are still told apart, so a mark or a delete
+// touches exactly the row that was relayed. The selects name the key
+// column ROW_KEY.
+QStringList pendingItemsKeyed(const QString& tableKey, int slot, const QString& waiterCode);
+QStringList closeRequestsKeyed();
+// Marks the queue row as transferred: update  mesa set mesa = 'EXCLUIR' where
+// id = '<id>' and rdb$db_key = x'<key>' (id is null for a row without one).
+QStringList markItemKeyed(std::optional<int> oldId, const QString& rowKey);
+QStringList deleteRequestKeyed(std::optional<int> id, const QString& rowKey);
+
+// Draws count consecutive values of generator MESA at once; the result
+// column "teste" holds the last of them.
+QStringList nextMesaIds(int count);
+// Which of these suite ids already have a row in the suite's mesa (column ID),
+// or a kitchen monitor row (cozinha2, column IDMESA).
+QStringList suiteItemsWithIds(const QList<int>& ids);
+QStringList monitorRowsForIds(const QList<int>& ids);
 
 } // namespace Statements

@@ -41,4 +41,22 @@ public:
     virtual void printToPrinter(const QString& printerName, const PrintFont& font,
         const QStringList& preamble, const QStringList& lines)
         = 0;
+
+    // printToPrinter with a job title unique to the document, by which
+    // jobAccepted finds the job again. Channels without titles print as
+    // printToPrinter does.
+    virtual void printJob(const QString& printerName, const PrintFont& font, const QStringList& preamble,
+        const QStringList& lines, const QString& jobTitle)
+    {
+        (void)jobTitle;
+        printToPrinter(printerName, font, preamble, lines);
+    }
+
+    // True when the print system holds or held a job of that title that it
+    // accepted (waiting, printing or printed); false when it does not know.
+    virtual bool jobAccepted(const QString& jobTitle)
+    {
+        (void)jobTitle;
+        return false;
+    }
 };

@@ -1,45 +1,124 @@
 #include "relay/ClosePass.h"
 
+#include <exception>
+
 #include "db/Databases.h"
+#include "db/DbError.h"
 #include "db/Statements.h"
+#include "db/Transaction.h"
+#include "output/Destination.h"
 #include "output/PrintDocument.h"
-#include "relay/BillSending.h"
 #include "relay/Clock.h"
 #include "relay/ConferenceBill.h"
+#include "relay/DestinationSinks.h"
 #include "relay/LiveSettings.h"
+#include "relay/PendingItem.h"
 #include "relay/RelayContext.h"
+
+namespace {
+
+// The bill's destination box.
+constexpr int kBillBox = 1;
+
+QString errorText(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&e))
+        return db->text();
+    return QString::fromUtf8(e.what());
+}
+
+bool isLockConflict(const std::exception& e)
+{
+    const auto* db = dynamic_cast<const DbError*>(&e);
+    return db && IsLockConflict(db->code());
+}
+
+} // namespace
 
 void ClosePass::run()
 {
+    m_journal.load();
     Query& requests = m_ctx.dbs.MesaPalm;
-    requests.setSql(Statements::closeRequests());
+    requests.setSql(Statements::closeRequestsKeyed());
     requests.open();
-    for (requests.first(); !requests.eof(); requests.next())
-        handleRequest();
+    QList<Request> waiting;
+    for (requests.first(); !requests.eof(); requests.next()) {
+        Request r;
+        r.rowKey = RowKeyText(requests);
+        if (requests.field(QStringLiteral("id")).isValid())
+            r.id = requests.fieldAsInteger(QStringLiteral("id"));
+        r.mesa = requests.fieldAsText(QStringLiteral("Mesa"));
+        r.quant = requests.fieldAsText(QStringLiteral("Quant"));
+        waiting.append(r);
+    }
+    requests.close();
+
+    // A bill whose request is no longer in the queue has nothing left to
+    // delete; once sent, it is finished.
+    QSet<QString> present;
+    for (const Request& r : waiting)
+        present.insert(r.rowKey);
+    for (RelayJournal::Entry* entry : m_journal.open(RelayJournal::Kind::Bill))
+        if (!present.contains(entry->requestKey) && entry->allSent()) {
+            m_journal.recordRequestDeleted(*entry);
+            m_journal.closeIfFinished(*entry);
+        }
+    for (auto it = m_waiting.begin(); it != m_waiting.end();)
+        it = present.contains(it.key()) ? std::next(it) : m_waiting.erase(it);
+
+    for (const Request& r : waiting) {
+        try {
+            handle(r);
+        } catch (const std::exception& e) {
+            if (const auto* db = dynamic_cast<const DbError*>(&e); db && db->connectionLost())
+                throw;
+            if (isLockConflict(e))
+                continue; // held by another transaction: the next cycle tries again
+            if (RelayJournal::Entry* entry = m_journal.entryForRequest(r.rowKey))
+                m_journal.recordFailure(*entry, errorText(e), m_ctx.clock.now());
+            else
+                setAside(r, errorText(e));
+        }
+    }
 }
 
-void ClosePass::handleRequest()
+void ClosePass::handle(const Request& request)
+{
+    const QDateTime now = m_ctx.clock.now();
+    if (RelayJournal::Entry* entry = m_journal.entryForRequest(request.rowKey)) {
+        // The bill was recorded by an earlier cycle or run: it is sent only if
+        // it has not gone out, then the request is deleted.
+        if (!RelayJournal::due(*entry, now))
+            return;
+        if (!entry->allSent())
+            deliver(*entry);
+        if (entry->allSent())
+            finish(*entry);
+        return;
+    }
+    if (const auto it = m_waiting.constFind(request.rowKey); it != m_waiting.constEnd() && it->nextTry > now)
+        return;
+    billRequest(request);
+    m_waiting.remove(request.rowKey);
+}
+
+void ClosePass::billRequest(const Request& request)
 {
     Databases& dbs = m_ctx.dbs;
-    Query& request = dbs.MesaPalm;
-
-    const int id = request.fieldAsInteger(QStringLiteral("id"));
-    const QString mesa = request.fieldAsText(QStringLiteral("Mesa"));
-    const QString quant = request.fieldAsText(QStringLiteral("Quant"));
-    const BillSettings settings = m_billSettings.forRequest(quant, m_ctx.regional);
+    const BillSettings settings = m_billSettings.forRequest(request.quant, m_ctx.regional);
 
     Query& header = dbs.CabMesa;
-    header.setSql(Statements::accountHeader(mesa));
+    header.setSql(Statements::accountHeader(request.mesa));
     header.open();
     Query& items = dbs.MesaItem;
-    items.setSql(Statements::accountItems(mesa));
+    items.setSql(Statements::accountItems(request.mesa));
     items.open();
 
     BillInput bill;
-    bill.mesa = mesa;
+    bill.mesa = request.mesa;
     bill.settings = settings;
     bill.establishmentName = m_ctx.establishmentName;
-    bill.now = m_ctx.clock.now();
+    bill.now = now();
 
     // Several header rows for one account: the first one returned counts. No
     // header row: empty texts and zero amounts.
@@ -55,6 +134,8 @@ void ClosePass::handleRequest()
         bill.items.append(BillItem { items.fieldAsText(QStringLiteral("CODIGO")),
             items.fieldAsText(QStringLiteral("Nomep")), items.fieldAsFloat(QStringLiteral("Valor")),
             items.fieldAsFloat(QStringLiteral("Quant")) });
+    header.close();
+    items.close();
 
     if (!waiterCode.isEmpty()) {
         Query& waiter = dbs.Atualiza;
@@ -63,22 +144,113 @@ void ClosePass::handleRequest()
         waiter.first();
         if (!waiter.eof())
             bill.waiterName = waiter.fieldAsText(QStringLiteral("Nome"));
+        waiter.close();
     }
 
+    RelayJournal::Entry entry;
+    entry.kind = RelayJournal::Kind::Bill;
+    entry.created = bill.now;
+    entry.tableKey = request.mesa;
+    entry.waiterCode = waiterCode;
+    entry.waiterName = bill.waiterName;
+    entry.slot = -1;
     // The bill is built in the emptied print buffer, in the size of fonte.INI.
-    PrintDocument& buffer = m_ctx.printBuffer;
-    buffer.font.pointSize = settings.fontSize;
-    buffer.lines = BuildConferenceBill(bill, m_ctx.regional);
+    entry.document.font.pointSize = settings.fontSize;
+    entry.document.lines = BuildConferenceBill(bill, m_ctx.regional);
+    const QString control = BillControlLine(settings.controlCode);
+    if (!control.isEmpty())
+        entry.preamble.append(control);
+    const QString destination = m_ctx.settings.destinationText(kBillBox);
+    const bool printsNothing
+        = Destination::parse(destination, Destination::Use::Bill).kind == Destination::Kind::None;
+    entry.sends.append(RelayJournal::Send { destination, QString(), printsNothing });
+    entry.requestKey = request.rowKey;
+    entry.requestId = request.id;
+    m_ctx.printBuffer = entry.document;
 
     // The header is marked before the bill goes out, so a failing printer
-    // does not leave it unmarked.
-    header.setSql(Statements::accountStatus(mesa));
-    header.execute();
+    // does not leave it unmarked. A header another program holds is left for
+    // the next cycle rather than waited for.
+    {
+        Transaction tx(dbs.Logon, Transaction::Mode::ReadWrite, 1);
+        header.setSql(Statements::accountStatus(request.mesa));
+        header.execute(tx);
+        tx.commit();
+    }
 
-    SendConferenceBill(m_ctx.outputs, m_ctx.settings.destinationText(1), settings.controlCode, buffer);
+    QList<RelayJournal::Entry> claimed { entry };
+    m_journal.claim(claimed);
+    RelayJournal::Entry* recorded = m_journal.entryForRequest(request.rowKey);
+    if (!recorded)
+        return;
+    deliver(*recorded);
+    recorded->fresh = false;
+    if (recorded->allSent())
+        finish(*recorded);
+}
 
-    dbs.erro.setSql(Statements::deleteRequest(id));
-    dbs.erro.execute();
-    header.close();
-    items.close();
+QDateTime ClosePass::now() const
+{
+    return m_ctx.clock.now();
+}
+
+void ClosePass::deliver(RelayJournal::Entry& entry)
+{
+    RelayJournal::Send& send = entry.sends[0];
+    try {
+        if (!entry.fresh) {
+            const Delivery earlier { entry, 0, Destination::parse(send.destination, Destination::Use::Bill), {} };
+            if (m_sinks.forKind(earlier.destination.kind).delivered(earlier)) {
+                m_journal.recordSent(entry, 0);
+                return;
+            }
+            // Sent again where the bill box points now.
+            send.destination = m_ctx.settings.destinationText(kBillBox);
+        }
+        const Delivery delivery { entry, 0, Destination::parse(send.destination, Destination::Use::Bill), {} };
+        m_sinks.forKind(delivery.destination.kind).send(delivery);
+        m_journal.recordSent(entry, 0);
+        m_journal.recordSuccess(entry);
+    } catch (const std::exception& e) {
+        if (const auto* db = dynamic_cast<const DbError*>(&e); db && db->connectionLost())
+            throw;
+        m_journal.recordFailure(entry, errorText(e), m_ctx.clock.now());
+    }
+}
+
+void ClosePass::finish(RelayJournal::Entry& entry)
+{
+    Transaction tx(m_ctx.dbs.LogonP, Transaction::Mode::ReadWrite, 0);
+    m_ctx.dbs.erro.setSql(Statements::deleteRequestKeyed(entry.requestId, entry.requestKey));
+    m_ctx.dbs.erro.execute(tx);
+    tx.commit();
+    // No row deleted: the request left the queue some other way; either way
+    // it waits no more.
+    m_journal.recordRequestDeleted(entry);
+    m_journal.recordSuccess(entry);
+    m_journal.closeIfFinished(entry);
+}
+
+void ClosePass::setAside(const Request& request, const QString& reason)
+{
+    Waiting& w = m_waiting[request.rowKey];
+    w.mesa = request.mesa;
+    w.reason = reason;
+    w.failures += 1;
+    w.nextTry = m_ctx.clock.now().addSecs(RetryPauseSeconds(w.failures));
+}
+
+QList<RelayProblem> ClosePass::problems() const
+{
+    QList<RelayProblem> out;
+    for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+        RelayProblem p;
+        p.what = QStringLiteral("conta");
+        p.tableKey = it->mesa;
+        p.reason = it->reason;
+        p.failures = it->failures;
+        p.nextTry = it->nextTry;
+        out.append(p);
+    }
+    return out;
 }

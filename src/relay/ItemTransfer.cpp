@@ -3,38 +3,34 @@
 #include "db/Databases.h"
 #include "db/DbError.h"
 #include "db/Statements.h"
+#include "db/Transaction.h"
 #include "relay/PendingItem.h"
 
-int DrawMesaId(Databases& dbs)
+int DrawMesaIds(Databases& dbs, int count)
 {
     Query& q = dbs.Atualiza;
-    q.setSql(Statements::nextMesaId());
+    q.setSql(Statements::nextMesaIds(count));
     q.open();
     q.first();
     if (q.eof())
         throw DbError(QStringLiteral("GeraID não tem nenhuma linha: o gerador MESA não pode ser lido."));
-    const int id = q.fieldAsInteger(QStringLiteral("teste"));
+    const int last = q.fieldAsInteger(QStringLiteral("teste"));
     q.close();
-    return id;
+    return last - count + 1;
 }
 
-void CopyItem(Databases& dbs, const PendingItem& item, int newId)
+void CopyItem(Databases& dbs, const PendingItem& item, int newId, Transaction& suite)
 {
     dbs.Atualiza.setSql(Statements::copyItem(
         newId, item.codigo, item.valor, item.quant, item.mesa, item.texto, item.nomep, item.vend));
-    dbs.Atualiza.execute();
+    dbs.Atualiza.execute(suite);
 }
 
-void MarkItem(Databases& dbs, const PendingItem& item)
+quint64 MarkItemRow(Databases& dbs, std::optional<int> queueId, const QString& rowKey, Transaction& tx)
 {
-    dbs.erro.setSql(Statements::markItem(item.id));
-    dbs.erro.execute();
-    if (dbs.erro.rowsAffected() == 0)
-        throw DbError(
-            QStringLiteral("O item \"%1\" da mesa %2 (id %3 na fila dos tablets) foi copiado para o Zelbor "
-                           "mas não pôde ser marcado como enviado.")
-                .arg(item.nomep, item.mesa)
-                .arg(item.id));
+    dbs.erro.setSql(Statements::markItemKeyed(queueId, rowKey));
+    dbs.erro.execute(tx);
+    return dbs.erro.rowsAffected();
 }
 
 void PurgeTransferred(Databases& dbs)

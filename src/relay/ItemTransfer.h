@@ -1,19 +1,26 @@
 #pragma once
 
+#include <optional>
+
+#include <QString>
+
 struct Databases;
 struct PendingItem;
+class Transaction;
 
-// Draws the next value of generator MESA through GeraID: the id of an item's
-// new row in the suite database. Throws DbError (also when GeraID is empty).
-int DrawMesaId(Databases& dbs);
+// Draws count consecutive suite ids from generator MESA in one statement and
+// returns the first; the ids are first .. first + count - 1. Throws DbError
+// (also when GeraID has no row).
+int DrawMesaIds(Databases& dbs, int count);
 
-// The two halves of an item's transfer; errors pass to the caller. CopyItem
-// inserts the suite row under newId (id and idmesa); MarkItem sets the queue
-// row's mesa to EXCLUIR and throws DbError when no row was marked (a row
-// without id, or one removed meanwhile), since the row would then be relayed
-// again.
-void CopyItem(Databases& dbs, const PendingItem& item, int newId);
-void MarkItem(Databases& dbs, const PendingItem& item);
+// Copies one queue item into the suite's mesa under its suite id, inside the
+// caller's suite transaction. Throws DbError.
+void CopyItem(Databases& dbs, const PendingItem& item, int newId, Transaction& suite);
 
-// Deletes the queue rows marked EXCLUIR.
+// Marks the queue row with that row key (and id) as transferred, inside the
+// caller's interface transaction; returns how many rows changed (1, or 0 when
+// the row is gone). Throws DbError.
+quint64 MarkItemRow(Databases& dbs, std::optional<int> queueId, const QString& rowKey, Transaction& tx);
+
+// Deletes the rows marked as transferred.
 void PurgeTransferred(Databases& dbs);

@@ -1,31 +1,41 @@
 #include "relay/KitchenPass.h"
 
+#include <exception>
+
+#include "config/DestinationWords.h"
 #include "config/LineList.h"
 #include "config/SettingsFolder.h"
 #include "db/Databases.h"
+#include "db/DbError.h"
+#include "db/Schema.h"
 #include "db/Statements.h"
-#include "text/Formatting.h"
+#include "db/Transaction.h"
+#include "output/Destination.h"
 #include "output/PrintDocument.h"
 #include "relay/Clock.h"
+#include "relay/DestinationSinks.h"
 #include "relay/ItemTransfer.h"
-#include "relay/KitchenRouting.h"
 #include "relay/KitchenTicket.h"
 #include "relay/LiveSettings.h"
-#include "relay/PendingItem.h"
 #include "relay/RelayContext.h"
+#include "relay/RelayNotices.h"
 #include "relay/TableKey.h"
+#include "text/Formatting.h"
 
 namespace {
 
-const QString kNoPrint = QStringLiteral("Nao Imprimir");
+constexpr int kFirstSlot = Schema::Codes::kFirstSlot;
+constexpr int kLastSlot = Schema::Codes::kLastSlot;
+// Slot 5 prints on the first kitchen printer and then on the second.
+constexpr int kDoubleSlot = 5;
+// The kitchen boxes are destination boxes 2 to 5, for slots 1 to 4.
+constexpr int kFirstKitchenBox = 2;
+// Ids listed in one statement at most (the server takes 1500 values).
+constexpr int kListBatch = 1000;
 
-// Identifies a queue row by everything the relay reads of it.
-QString itemKey(const PendingItem& item)
-{
-    return QStringList { QString::number(item.id), item.mesa, item.codigo, item.nomep, item.texto,
-        QString::number(item.quant, 'g', 17), QString::number(item.valor, 'g', 17), item.vendText }
-        .join(QChar(0x1f));
-}
+const QString kColMesa = QStringLiteral("mesa");
+const QString kColCodigo = QStringLiteral("codigo");
+const QString kColNome = QStringLiteral("Nome");
 
 QString comboKey(const QString& key, int slot)
 {
@@ -44,9 +54,65 @@ bool isPlainInteger(const QString& text)
     return true;
 }
 
+QString errorText(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&e))
+        return db->text();
+    return QString::fromUtf8(e.what());
+}
+
+// A database error that means the connection is gone ends the pass: nothing
+// else can go on without it.
+void rethrowIfConnectionLost(const std::exception& e)
+{
+    if (const auto* db = dynamic_cast<const DbError*>(&e); db && db->connectionLost())
+        throw *db;
+}
+
+QStringList itemSummaries(const RelayJournal::Entry& entry)
+{
+    QStringList out;
+    for (const RelayJournal::Item& item : entry.items)
+        out.append(ItemSummary(item.row));
+    return out;
+}
+
 } // namespace
 
+QString ItemSummary(const PendingItem& item)
+{
+    return QStringLiteral("%1 x %2").arg(QString::number(item.quant, 'g', 15), TrimText(item.nomep));
+}
+
 void KitchenPass::run(WalkMode mode)
+{
+    m_journal.load();
+    m_found.clear();
+    walk(mode);
+    claim();
+
+    const QDateTime now = m_ctx.clock.now();
+    QList<RelayJournal::Entry*> active;
+    for (RelayJournal::Entry* entry : m_journal.open(RelayJournal::Kind::Kitchen))
+        if (entry->fresh || RelayJournal::due(*entry, now))
+            active.append(entry);
+    if (active.isEmpty())
+        return;
+
+    for (RelayJournal::Entry* entry : active)
+        deliver(*entry);
+    copyItems(active);
+    markItems(active);
+    for (RelayJournal::Entry* entry : active) {
+        entry->fresh = false;
+        m_journal.closeIfFinished(*entry);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Walk
+
+void KitchenPass::walk(WalkMode mode)
 {
     Query& accounts = m_ctx.dbs.TabMesa;
     accounts.setSql(Statements::allOpenAccounts());
@@ -60,7 +126,7 @@ void KitchenPass::run(WalkMode mode)
 
     QStringList keys;
     for (accounts.first(); !accounts.eof(); accounts.next())
-        keys.append(TableKey(accounts.fieldAsText(QStringLiteral("mesa")), m_ctx.regional));
+        keys.append(TableKey(accounts.fieldAsText(kColMesa), m_ctx.regional));
     if (keys.isEmpty())
         return;
     const PendingMap pending = probe(keys);
@@ -87,106 +153,37 @@ void KitchenPass::walkAccount(const QString& prunedKey, const PendingMap* pendin
         // A waiter without a code owns no queue item (vend holds whole
         // numbers), and comparing vend with an empty text fails on the server
         // for every account with items, which would stall the relay.
-        if (waiters.fieldAsText(QStringLiteral("codigo")).isEmpty())
+        if (waiters.fieldAsText(kColCodigo).isEmpty())
             continue;
-        for (int slot = 0; slot <= 5; ++slot) {
-            const QString key
-                = pending ? prunedKey : TableKey(account.fieldAsText(QStringLiteral("mesa")), m_ctx.regional);
-            const QString code = waiters.fieldAsText(QStringLiteral("codigo"));
+        for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+            const QString key = pending ? prunedKey : TableKey(account.fieldAsText(kColMesa), m_ctx.regional);
+            const QString code = waiters.fieldAsText(kColCodigo);
             if (pending && !keeps(*pending, key, slot, code))
                 continue;
-            relayCombination(key, code, slot);
+            selectCombination(key, code, slot);
         }
     }
 }
 
-void KitchenPass::relayCombination(const QString& key, const QString& waiterCode, int slot)
+void KitchenPass::selectCombination(const QString& key, const QString& waiterCode, int slot)
 {
-    Databases& dbs = m_ctx.dbs;
-    const QString destination = slotDestination(slot);
-
-    Query& select = dbs.MesaPalm;
-    select.setSql(Statements::pendingItems(key, slot, waiterCode));
+    Query& select = m_ctx.dbs.MesaPalm;
+    select.setSql(Statements::pendingItemsKeyed(key, slot, waiterCode));
     select.open();
     if (select.rowCount() == 0)
         return;
-
-    RoutedTicket ticket;
-    ticket.tableKey = key;
-    ticket.slot = slot;
-    ticket.items = ReadPendingItems(select);
-    ticket.waiterName = dbs.Vendedor.fieldAsText(QStringLiteral("Nome"));
-
-    // The font size is read from the printer settings file before every
-    // ticket; a missing file leaves the lines read last.
-    m_ctx.printerSettings.load(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
-    m_ctx.printBuffer.font.pointSize = KitchenFontSize(m_ctx.printerSettings);
-
-    KitchenTicketInput input;
-    input.tableKey = key;
-    input.waiterName = ticket.waiterName;
-    input.establishmentName = m_ctx.establishmentName;
-    input.feedLinesText = m_ctx.settings.feedLinesText();
-    input.now = m_ctx.clock.now();
-    for (const PendingItem& item : ticket.items)
-        input.items.append(TicketItem { item.quant, item.codigo, item.nomep, item.texto });
-    m_ctx.printBuffer.lines = BuildKitchenTicket(input, m_ctx.regional);
-
-    // The items' suite ids are drawn before the sends, so that monitor rows
-    // name the rows the transfer writes. An item copied by an earlier cycle
-    // that ended before marking it keeps the id it was copied under.
-    QStringList keys;
-    bool allSent = true;
-    for (const PendingItem& item : ticket.items) {
-        const QString itemId = itemKey(item);
-        keys.append(itemId);
-        allSent = allSent && m_sent.contains(itemId);
-        ticket.newIds.append(m_copied.contains(itemId) ? m_copied.value(itemId) : DrawMesaId(dbs));
-    }
-
-    // A ticket whose items all went out already, in a cycle that then failed
-    // to transfer them, is not sent again.
-    if (!allSent) {
-        if (slot == 5) {
-            RouteKitchenTicket(m_ctx, destination, slotPortPath(1), ticket);
-            RouteKitchenTicket(m_ctx, m_ctx.settings.destinationText(3), slotPortPath(2), ticket);
-        } else {
-            RouteKitchenTicket(m_ctx, destination, slotPortPath(slot), ticket);
-        }
-        for (const QString& itemId : keys)
-            m_sent.insert(itemId);
-    }
-
-    // Every selected item moves to the suite, whatever the outputs did.
-    for (qsizetype i = 0; i < ticket.items.size(); ++i)
-        transferItem(ticket.items.at(i), keys.at(i), ticket.newIds.at(i));
-}
-
-void KitchenPass::transferItem(const PendingItem& item, const QString& itemId, int newId)
-{
-    if (!m_copied.contains(itemId)) {
-        CopyItem(m_ctx.dbs, item, newId);
-        m_copied.insert(itemId, newId);
-    }
-    MarkItem(m_ctx.dbs, item);
-    m_copied.remove(itemId);
-    m_sent.remove(itemId);
-}
-
-QString KitchenPass::slotDestination(int slot) const
-{
-    // Slot 0 is never printed; slots 1 to 4 are kitchen boxes 2 to 5; slot 5
-    // goes to box 2 first (and box 3 second).
-    if (slot == 0)
-        return kNoPrint;
-    if (slot == 5)
-        return m_ctx.settings.destinationText(2);
-    return m_ctx.settings.destinationText(slot + 1);
-}
-
-QString KitchenPass::slotPortPath(int slot) const
-{
-    return m_ctx.settings.portPath(slot);
+    Combination combination;
+    combination.tableKey = key;
+    combination.waiterCode = waiterCode;
+    combination.waiterName = m_ctx.dbs.Vendedor.fieldAsText(kColNome);
+    combination.slot = slot;
+    // Rows an open ticket already holds are that ticket's.
+    for (const PendingItem& item : ReadPendingItems(select))
+        if (!m_journal.holdsRow(item.rowKey))
+            combination.items.append(item);
+    select.close();
+    if (!combination.items.isEmpty())
+        m_found.append(combination);
 }
 
 KitchenPass::PendingMap KitchenPass::probe(const QStringList& keys)
@@ -201,14 +198,13 @@ KitchenPass::PendingMap KitchenPass::probe(const QStringList& keys)
         }
 
     Query& q = m_ctx.dbs.MesaPalm;
-    constexpr int kBatch = 1000; // the server accepts at most 1500 values in a list
-    for (qsizetype from = 0; from < distinctKeys.size(); from += kBatch) {
-        q.setSql(Statements::pendingProbe(distinctKeys.mid(from, kBatch)));
+    for (qsizetype from = 0; from < distinctKeys.size(); from += kListBatch) {
+        q.setSql(Statements::pendingProbe(distinctKeys.mid(from, kListBatch)));
         q.open();
         for (q.first(); !q.eof(); q.next()) {
             // The server matched mesa and imp; map its values back to the
             // walk's keys and slots, trailing blanks not counting.
-            QString mesa = q.fieldAsText(QStringLiteral("mesa"));
+            QString mesa = q.fieldAsText(kColMesa);
             while (mesa.endsWith(QLatin1Char(' ')))
                 mesa.chop(1);
             const QString imp = q.fieldAsText(QStringLiteral("imp")).trimmed();
@@ -222,8 +218,8 @@ KitchenPass::PendingMap KitchenPass::probe(const QStringList& keys)
                 vend = QStringLiteral("*");
             bool ok = false;
             const int slot = imp.toInt(&ok);
-            const bool exactSlot = ok && imp.size() == 1 && slot >= 0 && slot <= 5;
-            for (int s = 0; s <= 5; ++s)
+            const bool exactSlot = ok && imp.size() == 1 && slot >= kFirstSlot && slot <= kLastSlot;
+            for (int s = kFirstSlot; s <= kLastSlot; ++s)
                 if (!exactSlot || s == slot)
                     pending.waiterCodes[comboKey(mesa, s)].append(vend);
         }
@@ -247,4 +243,222 @@ bool KitchenPass::keeps(const PendingMap& pending, const QString& key, int slot,
             return true;
     }
     return false;
+}
+
+// ---------------------------------------------------------------------------
+// Claim: tickets built, suite ids drawn, all recorded before anything leaves.
+
+QList<RelayJournal::Send> KitchenPass::sendsOf(int slot) const
+{
+    if (slot == kFirstSlot)
+        return { RelayJournal::Send { DestinationWords::kNone, QString(), true } };
+    if (slot == kDoubleSlot)
+        return { RelayJournal::Send { m_ctx.settings.destinationText(kFirstKitchenBox), m_ctx.settings.portPath(1) },
+            RelayJournal::Send { m_ctx.settings.destinationText(kFirstKitchenBox + 1), m_ctx.settings.portPath(2) } };
+    return { RelayJournal::Send {
+        m_ctx.settings.destinationText(kFirstKitchenBox + slot - 1), m_ctx.settings.portPath(slot) } };
+}
+
+void KitchenPass::claim()
+{
+    if (m_found.isEmpty())
+        return;
+    int itemCount = 0;
+    for (const Combination& c : m_found)
+        itemCount += static_cast<int>(c.items.size());
+    // The suite ids of every item of the cycle, consecutive in walk order.
+    int nextId = DrawMesaIds(m_ctx.dbs, itemCount);
+
+    QList<RelayJournal::Entry> entries;
+    for (const Combination& c : m_found) {
+        RelayJournal::Entry entry;
+        entry.kind = RelayJournal::Kind::Kitchen;
+        entry.tableKey = c.tableKey;
+        entry.waiterCode = c.waiterCode;
+        entry.waiterName = c.waiterName;
+        entry.slot = c.slot;
+        entry.created = m_ctx.clock.now();
+        entry.sends = sendsOf(c.slot);
+        for (int i = 0; i < c.items.size(); ++i) {
+            RelayJournal::Item item;
+            item.position = i;
+            item.rowKey = c.items[i].rowKey;
+            item.suiteId = nextId++;
+            item.row = c.items[i];
+            if (c.items[i].hasId)
+                item.queueId = c.items[i].id;
+            entry.items.append(item);
+        }
+
+        // The font size is read from the printer settings file before every
+        // ticket; a missing file leaves the lines read last.
+        m_ctx.printerSettings.load(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
+        entry.document.font.pointSize = KitchenFontSize(m_ctx.printerSettings);
+        KitchenTicketInput input;
+        input.tableKey = c.tableKey;
+        input.waiterName = c.waiterName;
+        input.establishmentName = m_ctx.establishmentName;
+        input.feedLinesText = m_ctx.settings.feedLinesText();
+        input.now = entry.created;
+        for (const PendingItem& item : c.items)
+            input.items.append(TicketItem { item.quant, item.codigo, item.nomep, item.texto });
+        entry.document.lines = BuildKitchenTicket(input, m_ctx.regional);
+        m_ctx.printBuffer = entry.document;
+        entries.append(entry);
+    }
+    m_journal.claim(entries);
+    m_found.clear();
+}
+
+// ---------------------------------------------------------------------------
+// Sends
+
+void KitchenPass::deliver(RelayJournal::Entry& entry)
+{
+    QString failure;
+    for (int i = 0; i < entry.sends.size(); ++i) {
+        RelayJournal::Send& send = entry.sends[i];
+        if (send.done)
+            continue;
+        try {
+            // A send an earlier run may have finished before it stopped is
+            // asked about first, where it went then.
+            if (!entry.fresh) {
+                const Delivery earlier { entry, i, Destination::parse(send.destination), send.portPath };
+                if (m_sinks.forKind(earlier.destination.kind).delivered(earlier)) {
+                    m_journal.recordSent(entry, i);
+                    continue;
+                }
+            }
+            // The destination is the box's text now: an operator who moved a
+            // slot to another printer sends what was set aside there.
+            if (entry.slot != kFirstSlot) {
+                const QList<RelayJournal::Send> now = sendsOf(entry.slot);
+                if (i < now.size()) {
+                    send.destination = now[i].destination;
+                    send.portPath = now[i].portPath;
+                }
+            }
+            const Delivery delivery { entry, i, Destination::parse(send.destination), send.portPath };
+            m_sinks.forKind(delivery.destination.kind).send(delivery);
+            m_journal.recordSent(entry, i);
+        } catch (const std::exception& e) {
+            rethrowIfConnectionLost(e);
+            failure = errorText(e);
+            OutputFailure notice;
+            notice.when = m_ctx.clock.now();
+            notice.tableKey = entry.tableKey;
+            notice.waiter = entry.waiterName;
+            notice.slot = entry.slot;
+            notice.destination = send.destination;
+            notice.reason = failure;
+            notice.items = itemSummaries(entry);
+            m_ctx.notices.outputFailed(notice);
+        }
+    }
+    if (!failure.isEmpty())
+        m_journal.recordFailure(entry, failure, m_ctx.clock.now());
+}
+
+// ---------------------------------------------------------------------------
+// Transfer
+
+void KitchenPass::copyItems(const QList<RelayJournal::Entry*>& entries)
+{
+    // Items of entries an earlier cycle or run began may be in the suite
+    // already: their drawn ids tell exactly.
+    QList<int> uncertain;
+    for (const RelayJournal::Entry* entry : entries)
+        if (!entry->fresh)
+            for (const RelayJournal::Item& item : entry->items)
+                if (!item.done && !item.copyKnown)
+                    uncertain.append(item.suiteId);
+    QSet<int> present;
+    Query& q = m_ctx.dbs.Atualiza;
+    for (qsizetype from = 0; from < uncertain.size(); from += kListBatch) {
+        q.setSql(Statements::suiteItemsWithIds(uncertain.mid(from, kListBatch)));
+        q.open();
+        for (q.first(); !q.eof(); q.next())
+            present.insert(q.fieldAsInteger(QStringLiteral("ID")));
+        q.close();
+    }
+
+    Transaction suite(m_ctx.dbs.Logon, Transaction::Mode::ReadWrite, 1);
+    QList<RelayJournal::Item*> copied;
+    QHash<RelayJournal::Entry*, QString> failures;
+    for (RelayJournal::Entry* entry : entries) {
+        for (RelayJournal::Item& item : entry->items) {
+            if (item.done || item.copyKnown)
+                continue;
+            if (present.contains(item.suiteId)) {
+                item.copyKnown = true;
+                continue;
+            }
+            try {
+                CopyItem(m_ctx.dbs, item.row, item.suiteId, suite);
+                copied.append(&item);
+            } catch (const std::exception& e) {
+                rethrowIfConnectionLost(e);
+                if (!failures.contains(entry))
+                    failures.insert(entry,
+                        QStringLiteral("O item \"%1\" não pôde ser copiado para o Zelbor: %2")
+                            .arg(TrimText(item.row.nomep), errorText(e)));
+            }
+        }
+    }
+    suite.commit();
+    for (RelayJournal::Item* item : copied)
+        item->copyKnown = true;
+    for (auto it = failures.begin(); it != failures.end(); ++it)
+        m_journal.recordFailure(*it.key(), it.value(), m_ctx.clock.now());
+}
+
+void KitchenPass::markItems(const QList<RelayJournal::Entry*>& entries)
+{
+    // The marks and the journal's record of them take effect together. A row
+    // another transaction holds is left for the next cycle.
+    Transaction tx(m_ctx.dbs.LogonP, Transaction::Mode::ReadWrite, 0);
+    QHash<RelayJournal::Entry*, QList<const RelayJournal::Item*>> marked;
+    QHash<RelayJournal::Entry*, QString> failures;
+    for (RelayJournal::Entry* entry : entries) {
+        QList<const RelayJournal::Item*> done;
+        for (const RelayJournal::Item& item : entry->items) {
+            if (item.done || !item.copyKnown)
+                continue;
+            try {
+                const quint64 rows = MarkItemRow(m_ctx.dbs, item.queueId, item.rowKey, tx);
+                if (rows == 1) {
+                    done.append(&item);
+                } else if (!failures.contains(entry)) {
+                    failures.insert(entry,
+                        QStringLiteral("O item \"%1\" foi copiado para o Zelbor, mas sua linha na fila dos "
+                                       "tablets não foi encontrada para ser marcada como enviada.")
+                            .arg(TrimText(item.row.nomep)));
+                }
+            } catch (const DbError& e) {
+                if (e.connectionLost())
+                    throw;
+                if (IsLockConflict(e.code()))
+                    continue;
+                if (!failures.contains(entry))
+                    failures.insert(entry,
+                        QStringLiteral("O item \"%1\" não pôde ser marcado como enviado: %2")
+                            .arg(TrimText(item.row.nomep), e.text()));
+            }
+        }
+        if (!done.isEmpty()) {
+            m_journal.recordItemsDone(tx, done, entry->id);
+            marked.insert(entry, done);
+        }
+    }
+    tx.commit();
+    for (auto it = marked.begin(); it != marked.end(); ++it)
+        for (const RelayJournal::Item* item : it.value())
+            const_cast<RelayJournal::Item*>(item)->done = true;
+    for (RelayJournal::Entry* entry : entries) {
+        if (failures.contains(entry))
+            m_journal.recordFailure(*entry, failures.value(entry), m_ctx.clock.now());
+        else if (entry->allSent() && entry->allItemsDone())
+            m_journal.recordSuccess(*entry);
+    }
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include "relay/PendingItem.h"
+#include "relay/RelayJournal.h"
+
 struct RelayContext;
-struct PendingItem;
+class DestinationSinks;
 
 // How the kitchen pass finds the combinations of account, waiter and slot to
 // select. Plain runs the item select for every combination; Pruned first asks
@@ -18,14 +22,29 @@ enum class WalkMode { Plain, Pruned };
 // The kitchen pass: every open account x every waiter x slots 0 to 5; each
 // combination with pending items gets a ticket, its sends and the transfer of
 // its items. The purge and the close-account pass follow it in the cycle.
+//
+// The pass works through the relay journal in four steps:
+// 1. the walk selects the pending items of each combination, leaving out rows
+//    the journal already holds;
+// 2. the new tickets are built and claimed in the journal, with the suite ids
+//    of their items drawn as one block, in walk order;
+// 3. every open ticket (new ones and ones an earlier cycle or run left
+//    unfinished) is sent to its destinations;
+// 4. the items are copied into the suite in one transaction, and their queue
+//    rows marked in one transaction together with the journal.
+// A ticket or item that fails is set aside with its reason and tried again
+// after a pause; the others go on.
 class KitchenPass {
 public:
-    explicit KitchenPass(RelayContext& ctx)
+    KitchenPass(RelayContext& ctx, RelayJournal& journal, DestinationSinks& sinks)
         : m_ctx(ctx)
+        , m_journal(journal)
+        , m_sinks(sinks)
     {
     }
 
-    // Errors other than failed outputs end the pass and pass to the caller.
+    // Errors of the walk or of the journal end the pass and pass to the
+    // caller; failures of single tickets and items are set aside.
     void run(WalkMode mode);
 
 private:
@@ -38,23 +57,32 @@ private:
         QHash<QString, QStringList> waiterCodes; // key|slot -> vend values ("*" = any)
     };
 
+    // A combination with pending items found by the walk.
+    struct Combination {
+        QString tableKey;
+        QString waiterCode;
+        QString waiterName;
+        int slot = 0;
+        QList<PendingItem> items;
+    };
+
+    void walk(WalkMode mode);
     void walkAccount(const QString& key, const PendingMap* pending);
-    void relayCombination(const QString& key, const QString& waiterCode, int slot);
-    // Moves one item to the suite (copy, then mark), copying it only when an
-    // interrupted earlier transfer did not.
-    void transferItem(const PendingItem& item, const QString& itemId, int newId);
+    void selectCombination(const QString& key, const QString& waiterCode, int slot);
     PendingMap probe(const QStringList& keys);
     static bool keeps(const PendingMap& pending, const QString& key, int slot, const QString& waiterCode);
-    QString slotDestination(int slot) const;
-    QString slotPortPath(int slot) const;
+
+    void claim();
+    QList<RelayJournal::Send> sendsOf(int slot) const;
+    void deliver(RelayJournal::Entry& entry);
+    void copyItems(const QList<RelayJournal::Entry*>& entries);
+    void markItems(const QList<RelayJournal::Entry*>& entries);
 
     RelayContext& m_ctx;
-
-    // Items whose ticket went out, and items copied into the suite (with their
-    // suite id), while their transfer has not finished: a cycle that ended in
-    // the middle of a transfer is followed by others, and these keep them from
-    // printing the same ticket again every two seconds or copying an item
-    // twice. An item leaves both once its queue row is marked.
-    QSet<QString> m_sent;
-    QHash<QString, int> m_copied;
+    RelayJournal& m_journal;
+    DestinationSinks& m_sinks;
+    QList<Combination> m_found;
 };
+
+// The ticket lines of an item: "<quantity> x <name>".
+QString ItemSummary(const PendingItem& item);

@@ -7,7 +7,8 @@ class Query;
 
 // One tablet item as the relay reads it from the queue.
 struct PendingItem {
-    int id = 0;
+    int id = 0; // 0 when the row has none
+    bool hasId = true; // false when id is NULL
     QString mesa;
     double quant = 0;
     QString codigo;
@@ -16,7 +17,13 @@ struct PendingItem {
     double valor = 0;
     int vend = 0; // the waiter code as a whole number (suite mesa.VEND)
     QString vendText; // the waiter code as text (cozinha2.GARCOM)
+    // The row's RDB$DB_KEY as 16 hex digits, when the selection named it
+    // (column ROW_KEY): it tells twin rows with the same id apart.
+    QString rowKey;
 };
+
+// The hex text of a row key column as the query read it.
+QString RowKeyText(const Query& query);
 
 // Reads every row of an opened item selection, from its first row. A missing
 // column throws DbError.

@@ -12,9 +12,9 @@ class Clock;
 class LineList;
 struct PrintDocument;
 
-// Everything a relay cycle works with. The relay keeps nothing between cycles:
-// its state lives in the databases, the settings window's fields and the
-// settings files.
+// Everything a relay cycle works with: the databases, the settings window's
+// fields, the output channels and the settings files. What the relay keeps
+// between cycles (its journal) is RelayCycle's.
 struct RelayContext {
     Databases& dbs;
     LiveSettings& settings;

@@ -100,19 +100,25 @@ TEST_F(ClosePassTest, ARequestWithoutHeaderIsBilledAndDeleted)
     EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
 }
 
-// A printer that fails ends the cycle: the header keeps its mark, the request
-// stays and is billed again by a later cycle.
+// A printer that fails sets the bill aside without holding up the cycle: the
+// header keeps its mark, the request stays, and the same bill is printed once
+// the printer is back and its pause is over.
 TEST_F(ClosePassTest, AFailingBillPrinterKeepsTheRequestForALaterCycle)
 {
     outputs.failingPrinters = { QStringLiteral("Caixa") };
     pair.insertCloseRequest(50, QStringLiteral("000012"), 2);
-    EXPECT_FALSE(cycle.runReported());
-    ASSERT_EQ(notices.cycleErrors.size(), 1);
+    EXPECT_TRUE(cycle.runReported());
+    ASSERT_EQ(notices.problems.size(), 1);
+    EXPECT_EQ(notices.problems[0].tableKey, QStringLiteral("000012"));
     EXPECT_EQ(status(), 1);
     EXPECT_EQ(ids(QStringLiteral("select id from mesa")), QList<int> { 50 });
 
     outputs.failingPrinters.clear();
     EXPECT_TRUE(cycle.runReported());
+    EXPECT_TRUE(outputs.sent.isEmpty()) << "retried before its pause was over";
+    clock.moment = clock.moment.addSecs(61);
+    EXPECT_TRUE(cycle.runReported());
     EXPECT_EQ(outputs.sent.size(), 1);
+    EXPECT_TRUE(notices.problems.isEmpty());
     EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
 }

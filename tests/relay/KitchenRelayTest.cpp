@@ -228,11 +228,9 @@ TEST_F(KitchenRelayTest, FailedOutputsAreNoticedAndTheItemsStillTransferred)
     EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
 }
 
-// An error that ends a cycle is reported; what was done stays done, and a
-// later cycle finishes the work once the cause is gone.
-// A transfer that keeps failing after its ticket went out does not print the
-// ticket again every cycle, and an item copied but not marked is not copied
-// twice; both finish once the cause is gone.
+// A transfer that keeps failing after its ticket went out is set aside and
+// listed: the ticket is not printed again, the item keeps the suite id drawn
+// for it, and it is copied once when the cause is gone and its pause is over.
 TEST_F(KitchenRelayTest, AnInterruptedTransferNeitherReprintsNorCopiesTwice)
 {
     settings.boxes[2] = QStringLiteral("Cozinha");
@@ -240,28 +238,37 @@ TEST_F(KitchenRelayTest, AnInterruptedTransferNeitherReprintsNorCopiesTwice)
     pair.execSuite(QStringLiteral("alter table mesa add constraint SEM_999 check (CODIGO <> '999')"));
     item(1, QStringLiteral("000012"), QStringLiteral("1"), 1, QStringLiteral("999"), QStringLiteral("Chopp"),
         1);
-    for (int cycle_ = 0; cycle_ < 3; ++cycle_)
-        EXPECT_FALSE(cycle.runReported());
+    for (int cycle_ = 0; cycle_ < 3; ++cycle_) {
+        EXPECT_TRUE(cycle.runReported());
+        clock.moment = clock.moment.addSecs(61);
+    }
     EXPECT_EQ(outputs.sent.size(), 1);
-    EXPECT_EQ(notices.cycleErrors.size(), 3);
+    ASSERT_EQ(notices.problems.size(), 1);
+    EXPECT_EQ(notices.problems[0].items, QStringList { QStringLiteral("1 x Chopp") });
+    EXPECT_TRUE(notices.problems[0].reason.contains(QStringLiteral("SEM_999")));
+    EXPECT_EQ(notices.problems[0].failures, 3);
     EXPECT_TRUE(pair.suiteRows(QStringLiteral("select * from mesa")).isEmpty());
+    EXPECT_EQ(pair.suiteRows(QStringLiteral("select GEN_ID(MESA, 0) as G from rdb$database"))[0]["G"].toInt(), 1)
+        << "one suite id drawn, whatever the retries";
 
     pair.execSuite(QStringLiteral("alter table mesa drop constraint SEM_999"));
     EXPECT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(outputs.sent.size(), 1);
-    EXPECT_EQ(pair.suiteRows(QStringLiteral("select * from mesa")).size(), 1);
+    const auto copied = pair.suiteRows(QStringLiteral("select * from mesa"));
+    ASSERT_EQ(copied.size(), 1);
+    EXPECT_EQ(copied[0]["ID"].toInt(), 1);
     EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
+    EXPECT_TRUE(notices.problems.isEmpty());
 
-    // A queue row without id is copied once, cannot be marked, and is neither
-    // printed nor copied again while it stays.
+    // A queue row without id is relayed like any other, once.
     pair.execInterface(
         QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Texto, Quant, "
                        "Valor) values (NULL, '000012', '1', '9', 1, '102', 'Suco', '', 1, 5)"));
-    EXPECT_FALSE(cycle.runReported());
-    EXPECT_FALSE(cycle.runReported());
+    EXPECT_TRUE(cycle.runReported());
+    EXPECT_TRUE(cycle.runReported());
     EXPECT_EQ(outputs.sent.size(), 2);
     EXPECT_EQ(pair.suiteRows(QStringLiteral("select * from mesa")).size(), 2);
-    EXPECT_TRUE(notices.cycleErrors.last().contains(QStringLiteral("Suco")));
+    EXPECT_EQ(pair.interfaceRows(QStringLiteral("select * from mesa")).size(), 0);
 }
 
 TEST_F(KitchenRelayTest, AnErrorEndsTheCycleAndALaterCycleResumes)

@@ -29,9 +29,11 @@ struct RecordingOutputs : OutputChannels {
         QStringList preamble;
         QStringList lines;
         int pointSize = 0;
+        QString title; // the print job's title
     };
     QList<Sent> sent;
     QStringList failingPrinters;
+    QStringList acceptedTitles; // jobs the print system reports as accepted
 
     void showInViewer(const QString& text) override
     {
@@ -49,13 +51,23 @@ struct RecordingOutputs : OutputChannels {
             throw OutputError("impressora fora de linha");
         sent.append({ QStringLiteral("printer"), name, preamble, lines, font.pointSize });
     }
+    void printJob(const QString& name, const PrintFont& font, const QStringList& preamble,
+        const QStringList& lines, const QString& title) override
+    {
+        printToPrinter(name, font, preamble, lines);
+        sent.last().title = title;
+        acceptedTitles.append(title);
+    }
+    bool jobAccepted(const QString& title) override { return acceptedTitles.contains(title); }
 };
 
 struct RecordingNotices : RelayNotices {
     QList<OutputFailure> failures;
     QStringList cycleErrors;
+    QList<RelayProblem> problems; // the list as last reported
     void outputFailed(const OutputFailure& f) override { failures.append(f); }
     void cycleFailed(const QString& message) override { cycleErrors.append(message); }
+    void problemsChanged(const QList<RelayProblem>& now) override { problems = now; }
 };
 
 struct FixedClock : Clock {

@@ -1,0 +1,83 @@
+// Statements of the relay journal's exactly-once work on the tablets' queue
+// and the suite: rows addressed by their row key, ids drawn as one block, and
+// the look-ups that tell whether an interrupted step already took effect.
+#include "db/Statements.h"
+
+#include "db/Schema.h"
+#include "text/Formatting.h"
+
+namespace Statements {
+
+namespace {
+
+QString rowKeyLiteral(const QString& rowKey)
+{
+    // Only hex digits get into the statement: the key comes from the server,
+    // but the statement must not depend on that.
+    QString hex;
+    for (QChar c : rowKey)
+        if (c.isDigit() || (c.toLower() >= QLatin1Char('a') && c.toLower() <= QLatin1Char('f')))
+            hex.append(c);
+    return QStringLiteral("x'") + hex + QLatin1Char('\'');
+}
+
+QString idCondition(std::optional<int> id)
+{
+    if (!id)
+        return QStringLiteral("id is null");
+    return QStringLiteral("id = ") + SqlQuote(QString::number(*id));
+}
+
+QString idList(const QList<int>& ids)
+{
+    QStringList parts;
+    parts.reserve(ids.size());
+    for (int id : ids)
+        parts.append(QString::number(id));
+    return parts.join(QLatin1Char(','));
+}
+
+} // namespace
+
+QStringList pendingItemsKeyed(const QString& tableKey, int slot, const QString& waiterCode)
+{
+    QStringList lines = pendingItems(tableKey, slot, waiterCode);
+    lines[0].replace(0, int(sizeof "select *") - 1, QStringLiteral("select rdb$db_key as ROW_KEY, mesa.*"));
+    return lines;
+}
+
+QStringList closeRequestsKeyed()
+{
+    QStringList lines = closeRequests();
+    lines[0].replace(0, int(sizeof "select *") - 1, QStringLiteral("select rdb$db_key as ROW_KEY, mesa.*"));
+    return lines;
+}
+
+QStringList markItemKeyed(std::optional<int> oldId, const QString& rowKey)
+{
+    return { QStringLiteral("update  mesa set mesa = 'EXCLUIR' where ") + idCondition(oldId)
+        + QStringLiteral(" and rdb$db_key = ") + rowKeyLiteral(rowKey) };
+}
+
+QStringList deleteRequestKeyed(std::optional<int> id, const QString& rowKey)
+{
+    return { QStringLiteral("delete from mesa where ") + idCondition(id) + QStringLiteral(" and rdb$db_key = ")
+        + rowKeyLiteral(rowKey) };
+}
+
+QStringList nextMesaIds(int count)
+{
+    return { QStringLiteral("SELECT GEN_ID(MESA,%1) AS teste FROM GeraID ").arg(count) };
+}
+
+QStringList suiteItemsWithIds(const QList<int>& ids)
+{
+    return { QStringLiteral("select ID from mesa where ID in (") + idList(ids) + QLatin1Char(')') };
+}
+
+QStringList monitorRowsForIds(const QList<int>& ids)
+{
+    return { QStringLiteral("select IDMESA from cozinha2 where IDMESA in (") + idList(ids) + QLatin1Char(')') };
+}
+
+} // namespace Statements

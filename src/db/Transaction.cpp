@@ -1,0 +1,97 @@
+#include "db/Transaction.h"
+
+#include <QByteArray>
+
+#include "db/Connection.h"
+#include "db/DbError.h"
+#include "db/FbClient.h"
+
+using namespace Firebird;
+
+namespace {
+
+QByteArray parameters(Transaction::Mode mode, int lockWaitSeconds)
+{
+    FbClient::Status status;
+    ThrowStatusWrapper* st = status.throwing();
+    IXpbBuilder* tpb = FbClient::util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
+    struct Disposer {
+        IXpbBuilder* builder;
+        ~Disposer() { builder->dispose(); }
+    } disposer { tpb };
+    tpb->insertTag(st, mode == Transaction::Mode::ReadOnly ? isc_tpb_read : isc_tpb_write);
+    tpb->insertTag(st, isc_tpb_read_committed);
+    tpb->insertTag(st, isc_tpb_rec_version);
+    if (lockWaitSeconds > 0) {
+        tpb->insertTag(st, isc_tpb_wait);
+        tpb->insertInt(st, isc_tpb_lock_timeout, lockWaitSeconds);
+    } else {
+        tpb->insertTag(st, isc_tpb_nowait);
+    }
+    return QByteArray(
+        reinterpret_cast<const char*>(tpb->getBuffer(st)), static_cast<int>(tpb->getBufferLength(st)));
+}
+
+} // namespace
+
+Transaction::Transaction(Connection& connection, Mode mode, int lockWaitSeconds)
+    : m_connection(connection)
+{
+    IAttachment* attachment = m_connection.attachment(); // opens a closed connection
+    try {
+        const QByteArray tpb = parameters(mode, lockWaitSeconds);
+        FbClient::Status status;
+        m_transaction = attachment->startTransaction(status.throwing(), static_cast<unsigned>(tpb.size()),
+            reinterpret_cast<const unsigned char*>(tpb.constData()));
+    } catch (const FbException& e) {
+        const DbError error = FbClient::toDbError(e.getStatus());
+        m_connection.noteFailure(error.connectionLost());
+        throw error;
+    }
+}
+
+Transaction::~Transaction()
+{
+    rollback();
+}
+
+void Transaction::commit()
+{
+    ITransaction* transaction = handle();
+    FbClient::Status status;
+    try {
+        transaction->commit(status.throwing());
+        m_transaction = nullptr; // released by a successful commit
+    } catch (const FbException& e) {
+        const DbError error = FbClient::toDbError(e.getStatus());
+        rollback();
+        m_connection.noteFailure(error.connectionLost());
+        throw error;
+    }
+}
+
+void Transaction::rollback()
+{
+    if (!m_transaction)
+        return;
+    ITransaction* transaction = m_transaction;
+    m_transaction = nullptr;
+    FbClient::Status status;
+    transaction->rollback(status.checking());
+    // rollback releases the interface only when it succeeds.
+    if (status.checking()->getState() & IStatus::STATE_ERRORS)
+        transaction->release();
+}
+
+ITransaction* Transaction::handle() const
+{
+    if (!m_transaction)
+        throw DbError(QStringLiteral("A transação já foi encerrada."));
+    return m_transaction;
+}
+
+bool IsLockConflict(long code)
+{
+    return code == isc_lock_conflict || code == isc_update_conflict || code == isc_deadlock
+        || code == isc_lock_timeout;
+}

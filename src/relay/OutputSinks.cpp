@@ -1,0 +1,38 @@
+#include "relay/OutputSinks.h"
+
+#include <QFile>
+
+#include "output/OutputChannels.h"
+#include "text/Windows1252.h"
+
+void PrinterSink::send(const Delivery& d)
+{
+    m_outputs.printJob(d.destination.text, d.entry.document.font, d.entry.preamble, d.entry.document.lines,
+        d.entry.jobTitle(d.send));
+}
+
+bool PrinterSink::delivered(const Delivery& d)
+{
+    return m_outputs.jobAccepted(d.entry.jobTitle(d.send));
+}
+
+void PortSink::send(const Delivery& d)
+{
+    m_outputs.printToPort(d.portPath, d.entry.document.lines);
+}
+
+bool PortSink::delivered(const Delivery& d)
+{
+    if (d.portPath.isEmpty())
+        return false;
+    QFile file(d.portPath);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray expected = Windows1252::encodeLines(d.entry.document.lines);
+    return file.size() == expected.size() && file.readAll() == expected;
+}
+
+void ViewerSink::send(const Delivery& d)
+{
+    m_outputs.showInViewer(d.entry.document.text());
+}

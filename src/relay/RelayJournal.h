@@ -1,0 +1,149 @@
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include "output/PrintDocument.h"
+#include "relay/PendingItem.h"
+
+class Connection;
+class Transaction;
+
+// The relay journal: what the relay is about to do and has done for every
+// queue row, kitchen ticket and bill, kept in tables of the program's own in
+// the interface database (RELAY_TICKET, RELAY_ITEM and the generator
+// RELAY_TICKET_ID). The tablets' queue and the suite's tables stay as they are.
+//
+// Before anything leaves the program for an item, the journal records it
+// durably with the suite id drawn for it and the document to print. After
+// each step it records that the step happened; the mark of a queue row and
+// the end of its journal item are committed in one transaction, since both
+// live in the interface database. A cycle (after a crash, the first cycle of
+// the next run) finishes what the journal says was begun, each step only when
+// it is certain it did not take effect: a suite row is copied only when no
+// row has its drawn id, a ticket is sent again only when its print job is not
+// known to the print system.
+//
+// The journal's open entries are read once per run and then held here; this
+// program is the only writer (one relay per site), so an idle cycle costs no
+// statement.
+class RelayJournal {
+public:
+    enum class Kind { Kitchen, Bill };
+
+    // One send of a document to a destination. The destination text is the
+    // one in force when the send was last tried.
+    struct Send {
+        QString destination;
+        QString portPath;
+        bool done = false;
+    };
+
+    struct Item {
+        int position = 0; // in the ticket, from 0
+        QString rowKey; // the queue row's RDB$DB_KEY, 16 hex digits
+        int suiteId = 0;
+        PendingItem row; // the queue row as it was read
+        std::optional<int> queueId; // id of the queue row (absent when NULL)
+        bool done = false; // copied and its queue row marked
+        bool copyKnown = false; // copied in this run, not yet marked
+    };
+
+    // A document on its way out, with what it is made of. For a bill, the
+    // request's row key, id and account take the place of items.
+    struct Entry {
+        qint64 id = 0;
+        Kind kind = Kind::Kitchen;
+        QDateTime created;
+        QString tableKey;
+        QString waiterCode;
+        QString waiterName;
+        int slot = 0;
+        PrintDocument document;
+        QStringList preamble; // printer control lines sent before the document
+        QList<Send> sends;
+        QList<Item> items;
+        QString requestKey;
+        std::optional<int> requestId;
+        bool requestDeleted = false;
+        // Problems: the last failure, how many attempts failed in a row and
+        // when the next one is due.
+        QString error;
+        int failures = 0;
+        QDateTime nextTry;
+        bool dismissed = false; // the operator took it off the list
+        // Claimed by this run and not yet tried: nothing of it can have left
+        // the program before, so no step needs checking.
+        bool fresh = false;
+
+        // The unique title of the print job of send index i.
+        QString jobTitle(int send) const;
+        bool allSent() const;
+        bool allItemsDone() const;
+        bool finished() const;
+    };
+
+    explicit RelayJournal(Connection& interfaceDb);
+
+    // Creates the journal tables when missing and reads the open entries; the
+    // first call of a run does the work, later calls nothing. Throws DbError.
+    void load();
+
+    // Open entries of a kind, oldest first.
+    QList<Entry*> open(Kind kind);
+    // True when a queue row is already held by an open entry.
+    bool holdsRow(const QString& rowKey) const;
+    Entry* entryForRequest(const QString& rowKey);
+
+    // Records new entries durably in one transaction, giving each its id.
+    // Throws DbError; nothing is recorded then.
+    void claim(QList<Entry>& entries);
+
+    // Records that a send went out (or that it is certain it had).
+    void recordSent(Entry& entry, int send);
+    // Records a failure of the entry: the reason, one more failure, and the
+    // next attempt after a pause that doubles up to a minute.
+    void recordFailure(Entry& entry, const QString& reason, const QDateTime& now);
+    // Clears the failure record after a step went through.
+    void recordSuccess(Entry& entry);
+    // Items whose queue rows were marked, in the transaction that marked them.
+    void recordItemsDone(Transaction& tx, const QList<const Item*>& items, qint64 entryId);
+    void recordRequestDeleted(Entry& entry);
+    // Ends the entry when everything of it is done (or it was dismissed), and
+    // drops it from the open ones.
+    void closeIfFinished(Entry& entry);
+    // The operator dismissed the entry's problem: it is no longer listed; it
+    // is still retried.
+    void dismiss(qint64 entryId);
+
+    // True when the entry is due for another attempt at now.
+    static bool due(const Entry& entry, const QDateTime& now);
+
+    // Entries of the last days, newest first (the history of tickets and bills).
+    QList<Entry> history(const QDateTime& since);
+
+    // Forgets what was read (a test restarts the relay with it).
+    void reset();
+
+private:
+    void ensureTables();
+    void readOpen();
+    void updateProblem(const Entry& entry);
+    Entry* find(qint64 id);
+
+    Connection& m_db;
+    bool m_loaded = false;
+    QMap<qint64, Entry> m_open; // by id, so oldest first
+    QHash<QString, qint64> m_rowOwners; // queue row key -> entry id
+};
+
+// The pause before the next attempt after the given number of failures in a
+// row: 2 s doubled each time, at most 60 s.
+int RetryPauseSeconds(int failures);

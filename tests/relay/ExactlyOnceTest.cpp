@@ -1,0 +1,217 @@
+#include <QElapsedTimer>
+
+#include "RelayFixture.h"
+#include "db/Connection.h"
+#include "db/Query.h"
+#include "db/Transaction.h"
+
+using testsupport::Account;
+using testsupport::QueueItem;
+using testsupport::Waiter;
+
+// Every queue row is relayed exactly once, whatever fails around it: twins,
+// rows that fail every cycle, requests that cannot be deleted or are locked,
+// and a relay that stopped half-way and starts again.
+class ExactlyOnceTest : public RelayFixture {
+protected:
+    void SetUp() override
+    {
+        pair.insertAccount(Account { .id = 1, .mesa = QStringLiteral("12") });
+        pair.insertAccount(Account { .id = 2, .mesa = QStringLiteral("13") });
+        pair.insertWaiter(Waiter { .id = 1, .codigo = 1, .nome = QStringLiteral("ANA") });
+        settings.boxes[1] = QStringLiteral("Caixa");
+        settings.boxes[2] = QStringLiteral("Cozinha");
+    }
+
+    void item(int id, const QString& mesa, const QString& name, double valor = 10)
+    {
+        pair.insertQueueItem(QueueItem { .id = id,
+            .mesa = mesa,
+            .codigo = QStringLiteral("1%1").arg(id),
+            .nomep = name,
+            .texto = QStringLiteral("** Sem complemento **"),
+            .valor = valor });
+    }
+
+    QStringList suiteNames()
+    {
+        QStringList names;
+        for (const QVariantMap& row : pair.suiteRows(QStringLiteral("select NOMEP from mesa order by ID")))
+            names.append(row["NOMEP"].toString());
+        return names;
+    }
+    int suiteIdsDrawn()
+    {
+        return pair.suiteRows(QStringLiteral("select GEN_ID(MESA, 0) as G from rdb$database"))[0]["G"].toInt();
+    }
+    int printed(const QString& printer)
+    {
+        int n = 0;
+        for (const auto& s : outputs.sent)
+            n += s.target == printer ? 1 : 0;
+        return n;
+    }
+    void later() { clock.moment = clock.moment.addSecs(61); }
+};
+
+// Two tablets that ordered at once drew the same id: each row is one order.
+// Rows that even agree in every column are still two orders.
+TEST_F(ExactlyOnceTest, TwinRowsSharingAnIdAreEachRelayedOnce)
+{
+    item(7, QStringLiteral("000012"), QStringLiteral("Chopp"));
+    item(7, QStringLiteral("000012"), QStringLiteral("Suco"));
+    item(8, QStringLiteral("000013"), QStringLiteral("Agua"));
+    item(8, QStringLiteral("000013"), QStringLiteral("Agua"));
+
+    ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(cycle.runReported());
+    ASSERT_EQ(printed(QStringLiteral("Cozinha")), 2);
+    const QStringList names = suiteNames();
+    EXPECT_EQ(names.size(), 4);
+    EXPECT_EQ(names.count(QStringLiteral("Agua")), 2);
+    EXPECT_EQ(names.count(QStringLiteral("Chopp")), 1);
+    EXPECT_EQ(names.count(QStringLiteral("Suco")), 1);
+    EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
+    EXPECT_TRUE(notices.problems.isEmpty());
+}
+
+// A row the suite refuses every time is set aside and listed; the other
+// account's ticket, the close pass and the purge go on in the same cycle, and
+// the row draws its suite id once however often it is tried.
+TEST_F(ExactlyOnceTest, ARowThatFailsEveryCycleNeverStopsTheRest)
+{
+    item(1, QStringLiteral("000012"), QStringLiteral("Vinho raro"), 1e48);
+    item(2, QStringLiteral("000013"), QStringLiteral("Chopp"));
+    pair.insertQueueItem(QueueItem { .id = 3, .mesa = QStringLiteral("EXCLUIR") });
+    pair.insertCloseRequest(50, QStringLiteral("000013"), 2);
+
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+        later();
+    }
+    EXPECT_EQ(printed(QStringLiteral("Cozinha")), 2) << "each ticket once";
+    EXPECT_EQ(printed(QStringLiteral("Caixa")), 1) << "the bill once";
+    EXPECT_EQ(suiteNames(), QStringList { QStringLiteral("Chopp") });
+    EXPECT_EQ(ids(QStringLiteral("select id from mesa")), QList<int> { 1 });
+    EXPECT_EQ(suiteIdsDrawn(), 2);
+    ASSERT_EQ(notices.problems.size(), 1);
+    const RelayProblem& p = notices.problems[0];
+    EXPECT_EQ(p.tableKey, QStringLiteral("000012"));
+    EXPECT_EQ(p.waiter, QStringLiteral("ANA"));
+    EXPECT_EQ(p.items, QStringList { QStringLiteral("1 x Vinho raro") });
+    EXPECT_FALSE(p.reason.isEmpty());
+    EXPECT_EQ(p.failures, 4);
+}
+
+// The bill went out but its request cannot be deleted: later cycles retry the
+// delete only, and the bill is printed once.
+TEST_F(ExactlyOnceTest, ARequestThatCannotBeDeletedIsBilledOnce)
+{
+    pair.execInterface(QStringLiteral("create exception NO_DELETE 'pedido preso'"));
+    pair.execInterface(QStringLiteral("create trigger KEEP_REQUESTS for mesa before delete as begin "
+                                      "if (old.COZINHA = '7') then exception NO_DELETE; end"));
+    pair.insertCloseRequest(50, QStringLiteral("000012"), 2);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(cycle.runReported());
+        later();
+    }
+    EXPECT_EQ(printed(QStringLiteral("Caixa")), 1);
+    ASSERT_EQ(notices.problems.size(), 1);
+    EXPECT_TRUE(notices.problems[0].reason.contains(QStringLiteral("pedido preso")));
+
+    pair.execInterface(QStringLiteral("drop trigger KEEP_REQUESTS"));
+    EXPECT_TRUE(cycle.runReported());
+    EXPECT_EQ(printed(QStringLiteral("Caixa")), 1);
+    EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
+    EXPECT_TRUE(notices.problems.isEmpty());
+}
+
+// A request row another program holds locked is skipped to the next cycle,
+// never waited for: the same cycle relays the kitchen's items, and the bill
+// is printed once.
+TEST_F(ExactlyOnceTest, ALockedRequestDoesNotHoldTheCycle)
+{
+    pair.insertCloseRequest(50, QStringLiteral("000012"), 2);
+    Connection other(QStringLiteral("127.0.0.1"), pair.interfacePath());
+    Transaction holder(other, Transaction::Mode::ReadWrite, 0);
+    Query lock(other, QStringLiteral("lock"));
+    lock.setSql({ QStringLiteral("update mesa set Quant = Quant where id = 50") });
+    lock.execute(holder);
+
+    item(1, QStringLiteral("000013"), QStringLiteral("Chopp"));
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+    // The server's lock wait was ten seconds; skipping takes none of it.
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_EQ(printed(QStringLiteral("Caixa")), 1);
+    EXPECT_EQ(suiteNames(), QStringList { QStringLiteral("Chopp") });
+    EXPECT_EQ(ids(QStringLiteral("select id from mesa")), QList<int> { 50 });
+    EXPECT_TRUE(notices.problems.isEmpty()) << "a lock is no failure";
+
+    EXPECT_TRUE(cycle.runReported());
+    EXPECT_EQ(ids(QStringLiteral("select id from mesa")), QList<int> { 50 });
+    holder.rollback();
+    EXPECT_TRUE(cycle.runReported());
+    EXPECT_EQ(printed(QStringLiteral("Caixa")), 1);
+    EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
+}
+
+// A relay that stopped after recording its work starts again from the
+// journal: a ticket the print system accepted is not sent again, an item
+// already in the suite under its drawn id is not copied again, and what did
+// not happen happens once.
+TEST_F(ExactlyOnceTest, ARestartFinishesWhatTheJournalBeganOnce)
+{
+    settings.boxes[3] = QStringLiteral("Bar");
+    item(1, QStringLiteral("000012"), QStringLiteral("Chopp"));
+    pair.insertQueueItem(QueueItem { .id = 2,
+        .mesa = QStringLiteral("000012"),
+        .imp = QStringLiteral("2"),
+        .codigo = QStringLiteral("12"),
+        .nomep = QStringLiteral("Caipirinha") });
+
+    // The work as a relay records it before anything leaves: one ticket per
+    // slot, suite ids 1 and 2.
+    {
+        RelayJournal journal(dbs->LogonP);
+        journal.load();
+        QList<RelayJournal::Entry> entries;
+        for (int slot : { 1, 2 }) {
+            RelayJournal::Entry e;
+            e.created = clock.now();
+            e.tableKey = QStringLiteral("000012");
+            e.waiterCode = QStringLiteral("1");
+            e.waiterName = QStringLiteral("ANA");
+            e.slot = slot;
+            e.document.lines = { QStringLiteral("ticket %1").arg(slot) };
+            e.sends = { RelayJournal::Send { slot == 1 ? QStringLiteral("Cozinha") : QStringLiteral("Bar"), {} } };
+            Query q(dbs->LogonP, QStringLiteral("q"));
+            q.setSql({ QStringLiteral("select rdb$db_key as ROW_KEY, mesa.* from mesa where id = %1").arg(slot) });
+            q.open();
+            RelayJournal::Item it;
+            it.rowKey = RowKeyText(q);
+            it.suiteId = slot;
+            it.queueId = slot;
+            it.row = ReadPendingItems(q).first();
+            e.items = { it };
+            entries.append(e);
+        }
+        journal.claim(entries);
+        // Before it stopped, the first ticket was accepted by the print system
+        // and the second item was copied.
+        outputs.acceptedTitles.append(entries[0].jobTitle(0));
+    }
+    pair.execSuite(QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, NOMEP, MESA, VEND) values "
+                                  "(2, 2, '12', 'Caipirinha', '000012', 1)"));
+    pair.execSuite(QStringLiteral("set generator MESA to 2"));
+
+    ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(cycle.runReported());
+    ASSERT_EQ(outputs.sent.size(), 1);
+    EXPECT_EQ(outputs.sent[0].target, QStringLiteral("Bar"));
+    EXPECT_EQ(outputs.sent[0].lines, QStringList { QStringLiteral("ticket 2") });
+    EXPECT_EQ(suiteNames(), (QStringList { QStringLiteral("Chopp"), QStringLiteral("Caipirinha") }));
+    EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
+    EXPECT_EQ(suiteIdsDrawn(), 2) << "no new ids for items the journal holds";
+}
