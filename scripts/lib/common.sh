@@ -17,7 +17,7 @@ PACKAGES=(
   build-essential cmake pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6printsupport6
   firebird3.0-server firebird3.0-utils firebird-dev libfbclient2
-  cups cups-client cups-bsd printer-driver-cups-pdf libcups2-dev
+  cups cups-client cups-bsd cups-filters printer-driver-cups-pdf libcups2-dev
   libxlsxwriter-dev libgtest-dev googletest
   xvfb xauth x11-apps poppler-utils
   fonts-dejavu-core fonts-liberation

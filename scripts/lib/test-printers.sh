@@ -5,6 +5,12 @@
 #   ZelborRaw  raw queue (no driver) sending to socket://127.0.0.1:9109, where
 #              the tests run a listener of their own and read the job's bytes.
 #   ZelborPdf  queue with a driver (cups-pdf), so jobs are rendered pages.
+#   ZelborText       "Generic Text-Only Printer" set up as for a receipt roll
+#                    (printer code page Windows-1252, no pagination, no
+#                    margins), sending to socket://127.0.0.1:9110.
+#   ZelborTextAscii  "Generic Text-Only Printer" with the driver's defaults
+#                    (ASCII, 66-line pages, margins, form feeds), sending to
+#                    socket://127.0.0.1:9111.
 #
 # The system's default printer is left as it is; tests that need a default set
 # PRINTER in their own environment.
@@ -12,6 +18,10 @@
 TEST_RAW_QUEUE=ZelborRaw
 TEST_RAW_DEVICE=socket://127.0.0.1:9109
 TEST_PDF_QUEUE=ZelborPdf
+TEST_TEXT_QUEUE=ZelborText
+TEST_TEXT_DEVICE=socket://127.0.0.1:9110
+TEST_TEXT_ASCII_QUEUE=ZelborTextAscii
+TEST_TEXT_ASCII_DEVICE=socket://127.0.0.1:9111
 
 # The PPD of cups-pdf as lpinfo names it (e.g. lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd).
 cups_pdf_model() {
@@ -19,6 +29,12 @@ cups_pdf_model() {
   model="$(lpinfo -m 2>/dev/null | awk '$1 ~ /cups-pdf\/CUPS-PDF_noopt\.ppd$/ {print $1; exit}')"
   [ -n "$model" ] || model="$(lpinfo -m 2>/dev/null | awk 'tolower($1) ~ /cups-pdf.*\.ppd$/ {print $1; exit}')"
   printf '%s' "$model"
+}
+
+# The "Generic Text-Only Printer" model of cups-filters as lpinfo names it
+# (drv:///cupsfilters.drv/textonly.ppd).
+text_only_model() {
+  lpinfo -m 2>/dev/null | awk '$1 ~ /textonly\.ppd$/ {print $1; exit}'
 }
 
 # Makes the queue accept jobs and print them, whatever state an earlier run left.
@@ -47,5 +63,20 @@ setup_test_printers() {
   as_root lpadmin -p "$TEST_PDF_QUEUE" -E -v cups-pdf:/ -m "$model"
   as_root lpadmin -p "$TEST_PDF_QUEUE" -o printer-error-policy=abort-job
   enable_test_queue "$TEST_PDF_QUEUE"
-  echo "Test printers ready: $TEST_RAW_QUEUE, $TEST_PDF_QUEUE."
+
+  model="$(text_only_model)"
+  if [ -z "$model" ]; then
+    echo "No Generic Text-Only Printer model found (is cups-filters installed?)." >&2
+    return 1
+  fi
+  # lpadmin warns that printer drivers are deprecated; the queue works.
+  as_root lpadmin -p "$TEST_TEXT_QUEUE" -E -v "$TEST_TEXT_DEVICE" -m "$model" 2>/dev/null
+  as_root lpadmin -p "$TEST_TEXT_QUEUE" -o printer-error-policy=abort-job \
+    -o PrinterEncoding=WINDOWS-1252 -o Pagination=False \
+    -o page-left=0 -o page-right=0 -o page-top=0 -o page-bottom=0
+  enable_test_queue "$TEST_TEXT_QUEUE"
+  as_root lpadmin -p "$TEST_TEXT_ASCII_QUEUE" -E -v "$TEST_TEXT_ASCII_DEVICE" -m "$model" 2>/dev/null
+  as_root lpadmin -p "$TEST_TEXT_ASCII_QUEUE" -o printer-error-policy=abort-job
+  enable_test_queue "$TEST_TEXT_ASCII_QUEUE"
+  echo "Test printers ready: $TEST_RAW_QUEUE, $TEST_PDF_QUEUE, $TEST_TEXT_QUEUE, $TEST_TEXT_ASCII_QUEUE."
 }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "output/ViewerRender.h"
+#include "output/print/PrinterChannel.h"
 
 PreviewDialog::PreviewDialog(const ViewerDocument& document, const ViewerLayout& layout, QWidget* parent)
     : QDialog(parent,
@@ -114,9 +115,27 @@ void PreviewDialog::printDocument()
     dialog.setWindowTitle(QStringLiteral("Imprimir"));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    const QString error = RenderViewerDocument(&printer, m_document, m_layout);
+    const QString error = printOn(printer);
     if (!error.isEmpty())
         QMessageBox::warning(this, QStringLiteral("Imprimir"), error);
+}
+
+QString PreviewDialog::printOn(QPrinter& printer) const
+{
+    const QString queue = printer.printerName();
+    if (printer.outputFormat() == QPrinter::NativeFormat && printer.outputFileName().isEmpty()
+        && !queue.isEmpty()) {
+        try {
+            const PrinterChannel::JobForm form = PrinterChannel::jobFormOf(queue);
+            if (form != PrinterChannel::JobForm::Pages) {
+                PrinterChannel::printText(queue, form, m_document.lines(), printer.copyCount());
+                return {};
+            }
+        } catch (const OutputError& e) {
+            return QString::fromUtf8(e.what());
+        }
+    }
+    return RenderViewerDocument(&printer, m_document, m_layout);
 }
 
 void PreviewDialog::saveDocument()

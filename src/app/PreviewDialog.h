@@ -29,6 +29,13 @@ public:
     // Saves the document in the format; empty text on success, else the reason.
     QString saveTo(const QString& path, ViewerSaveFormat format) const;
 
+    // Prints the document on the printer as set up by the print dialog. A
+    // print queue that takes text (a raw queue, a text-only driver) gets the
+    // document's lines as one text job, as the relay sends a ticket; any other
+    // queue, and a file, gets the report's pages. Empty text on success, else
+    // the reason.
+    QString printOn(QPrinter& printer) const;
+
 public slots:
     // Asks for a printer and prints the document on it.
     void printDocument();

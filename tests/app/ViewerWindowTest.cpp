@@ -1,3 +1,4 @@
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -5,13 +6,17 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPrintPreviewWidget>
+#include <QPrinter>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include "app/PreviewDialog.h"
 #include "app/ViewerWindow.h"
+#include "support/RawPrinter.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -226,3 +231,106 @@ TEST_F(ViewerWindowTest, ViewerClosesOnATimerTickOnceThePreviewHasClosed)
     EXPECT_FALSE(viewer.isVisible());
     EXPECT_LE(clock.elapsed(), 50 + 100);
 }
+
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testsupport;
+
+// "Imprimir" of the preview, after the print dialog has chosen a printer.
+class PreviewPrintTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const QString& queue : { kRawQueue, kPdfQueue, kTextQueue }) {
+            ASSERT_TRUE(queueExists(queue))
+                << queue.toStdString() << " missing: run setup_test_printers (scripts/lib/test-printers.sh)";
+        }
+        resetTestQueues();
+        resetQueue(kTextQueue);
+    }
+
+    // The jobs the queue got since the job numbered after.
+    static std::vector<JobInfo> jobsAfter(const QString& queue, int after)
+    {
+        std::vector<JobInfo> added;
+        for (const JobInfo& job : jobsOf(queue)) {
+            if (job.id > after)
+                added.push_back(job);
+        }
+        return added;
+    }
+
+    const ViewerDocument document = ViewerDocument::fromText(Ticket(3));
+    const ViewerLayout layout = ViewerLayout::forFontSize(std::nullopt, document.lastIndex());
+    PreviewDialog preview { document, layout };
+};
+
+TEST_F(PreviewPrintTest, RawAndTextQueuesGetTheLinesAsText)
+{
+    // What the relay sends a raw printer for these lines.
+    const QByteArray text = Windows1252::encodeLines(document.lines());
+    ASSERT_TRUE(text.startsWith("0 x A\xC7"
+                                "A\xCD Cr\xE8me\r\n"))
+        << text.toStdString();
+    struct Case {
+        QString queue;
+        int port;
+        int copies;
+        QByteArray bytes;
+    } cases[] = {
+        { kRawQueue, kRawPort, 1, text },
+        { kRawQueue, kRawPort, 2, text + text },
+        // The receipt-roll text-only queue writes Windows-1252 with CR LF.
+        { kTextQueue, kTextPort, 1, text },
+    };
+    for (const Case& c : cases) {
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setPrinterName(c.queue);
+        ASSERT_EQ(printer.printerName(), c.queue);
+        printer.setCopyCount(c.copies);
+
+        RawPrinterListener device(c.port);
+        ASSERT_TRUE(device.listening());
+        const int before = lastJobId(c.queue);
+        EXPECT_EQ(preview.printOn(printer), QString()) << c.queue.toStdString();
+        const std::optional<QByteArray> job = device.nextJob(30s);
+        ASSERT_TRUE(job.has_value()) << "nothing reached " << c.queue.toStdString();
+        EXPECT_EQ(*job, c.bytes) << c.queue.toStdString() << " copies " << c.copies;
+        EXPECT_TRUE(waitForIdleQueue(c.queue, 30s));
+        EXPECT_EQ(jobsAfter(c.queue, before).size(), 1u) << c.queue.toStdString();
+    }
+}
+
+TEST_F(PreviewPrintTest, DriverQueuesAndFilesGetTheReportsPages)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPrinterName(kPdfQueue);
+    const int before = lastJobId(kPdfQueue);
+    EXPECT_EQ(preview.printOn(printer), QString());
+    std::vector<JobInfo> added;
+    // Qt's print engine hands the job over as it closes it.
+    for (int i = 0; i < 50 && added.empty(); ++i) {
+        added = jobsAfter(kPdfQueue, before);
+        if (added.empty())
+            QThread::msleep(100);
+    }
+    ASSERT_EQ(added.size(), 1u);
+    EXPECT_EQ(added[0].format, QStringLiteral("application/pdf"));
+
+    // Printing to a file writes the pages there, whatever queue the dialog
+    // showed.
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QPrinter toFile(QPrinter::HighResolution);
+    toFile.setPrinterName(kRawQueue);
+    toFile.setOutputFileName(dir.filePath(QStringLiteral("ticket.pdf")));
+    const int rawBefore = lastJobId(kRawQueue);
+    EXPECT_EQ(preview.printOn(toFile), QString());
+    QFile file(dir.filePath(QStringLiteral("ticket.pdf")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.read(5) == "%PDF-");
+    EXPECT_TRUE(jobsAfter(kRawQueue, rawBefore).empty());
+}
+
+} // namespace

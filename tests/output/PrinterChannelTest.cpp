@@ -159,6 +159,104 @@ TEST(ChoosePrinterTest, NoMatchAndNoDefaultThrows)
 }
 
 // ---------------------------------------------------------------------------
+// The form each queue takes
+
+// The formats CUPS 2.4 lists for the kinds of queue a restaurant installs.
+const QStringList kTextOnlyFormats { QStringLiteral("application/octet-stream"),
+    QStringLiteral("application/vnd.cups-raw"), QStringLiteral("application/x-shell"),
+    QStringLiteral("text/css"), QStringLiteral("text/html"), QStringLiteral("text/plain") };
+const QStringList kDriverFormats { QStringLiteral("application/octet-stream"),
+    QStringLiteral("application/pdf"), QStringLiteral("application/postscript"),
+    QStringLiteral("application/vnd.cups-raw"), QStringLiteral("image/png"), QStringLiteral("text/plain") };
+// A raw queue converts nothing, so it lists every format the server knows.
+const QStringList kRawFormats = kDriverFormats
+    + QStringList { QStringLiteral("application/vnd.cups-raster"), QStringLiteral("image/pwg-raster") };
+
+TEST(JobFormTest, EachQueueTakesWhatItsModelAndFormatsAllow)
+{
+    using PrinterChannel::JobForm;
+    struct Case {
+        const char* what;
+        const char* makeAndModel;
+        QStringList formats;
+        JobForm form;
+    } cases[] = {
+        { "raw queue", "Local Raw Printer", kRawFormats, JobForm::RawText },
+        { "raw queue, model in other letter case", "local raw printer", kRawFormats, JobForm::RawText },
+        { "raw queue that lists no formats", "Local Raw Printer", {}, JobForm::RawText },
+        { "Generic Text-Only Printer", "Generic Text-Only Printer", kTextOnlyFormats, JobForm::FilteredText },
+        { "text queue of another model", "Epson TM-T20 text", kTextOnlyFormats, JobForm::FilteredText },
+        { "text format in other letter case", "Generic Text-Only Printer",
+            { QStringLiteral("application/vnd.cups-raw"), QStringLiteral("TEXT/PLAIN") },
+            JobForm::FilteredText },
+        { "PDF driver", "Generic CUPS-PDF Printer (no options)", kDriverFormats, JobForm::Pages },
+        { "driver taking PDF but no text", "Generic PDF Printer", { QStringLiteral("application/pdf") },
+            JobForm::Pages },
+        { "driver model that merely names raw", "Local Raw Printer 2", kDriverFormats, JobForm::Pages },
+        { "neither PDF nor text", "Some Raster Printer",
+            { QStringLiteral("application/vnd.cups-raw"), QStringLiteral("image/pwg-raster") },
+            JobForm::Pages },
+        { "nothing known", "", {}, JobForm::Pages },
+    };
+    for (const Case& c : cases) {
+        const PrinterChannel::QueueFacts facts { QString::fromUtf8(c.makeAndModel), c.formats };
+        EXPECT_EQ(PrinterChannel::jobFormFor(facts), c.form) << c.what;
+    }
+}
+
+TEST(FilteredTextDocumentTest, KeepsWhatThePrinterCodePageHoldsAndFoldsTheRest)
+{
+    const QStringList lines { QStringLiteral("\x0F"), QStringLiteral("P\u00E3o de queijo \u00E7"), QString(),
+        QStringLiteral("Total  10,00 \u20AC"), QStringLiteral("N\u00BA 12 \u2192 \u00DF \U0001F600 fim") };
+    struct Case {
+        const char* encoding;
+        QByteArray expected;
+    } cases[] = {
+        // Windows-1252 holds all but the arrow, the sharp s is there, the emoji
+        // is not.
+        { "WINDOWS-1252",
+            "\x0F\n"
+            "P\xC3\xA3o de queijo \xC3\xA7\n"
+            "\n"
+            "Total  10,00 \xE2\x82\xAC\n"
+            "N\xC2\xBA 12 ? \xC3\x9F ? fim\n" },
+        // ASCII: letters lose their accents, the ordinal becomes its letter,
+        // the rest a question mark (one for the emoji's two UTF-16 units).
+        { "ASCII",
+            "\x0F\n"
+            "Pao de queijo c\n"
+            "\n"
+            "Total  10,00 ?\n"
+            "No 12 ? ? ? fim\n" },
+        // Code page 850 has the accented letters and the ordinal but no euro.
+        { "CP850",
+            "\x0F\n"
+            "P\xC3\xA3o de queijo \xC3\xA7\n"
+            "\n"
+            "Total  10,00 ?\n"
+            "N\xC2\xBA 12 ? \xC3\x9F ? fim\n" },
+        // Encoding unknown: the text as it is.
+        { "",
+            "\x0F\n"
+            "P\xC3\xA3o de queijo \xC3\xA7\n"
+            "\n"
+            "Total  10,00 \xE2\x82\xAC\n"
+            "N\xC2\xBA 12 \xE2\x86\x92 \xC3\x9F \xF0\x9F\x98\x80 fim\n" },
+        { "NO-SUCH-ENCODING",
+            "\x0F\n"
+            "P\xC3\xA3o de queijo \xC3\xA7\n"
+            "\n"
+            "Total  10,00 \xE2\x82\xAC\n"
+            "N\xC2\xBA 12 \xE2\x86\x92 \xC3\x9F \xF0\x9F\x98\x80 fim\n" },
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PrinterChannel::filteredTextDocument(lines, QString::fromLatin1(c.encoding)), c.expected)
+            << "encoding \"" << c.encoding << "\"";
+    }
+    EXPECT_EQ(PrinterChannel::filteredTextDocument({}, QStringLiteral("ASCII")), QByteArray());
+}
+
+// ---------------------------------------------------------------------------
 // Rendering pages
 
 class RenderTest : public ::testing::Test {
@@ -380,6 +478,126 @@ TEST_F(PrinterQueueTest, AQueueThatRefusesJobsThrowsNamingIt)
         runQuietly(QStringLiteral("cupsaccept"), { queue });
         EXPECT_TRUE(error.contains(queue)) << error.toStdString();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Raw and text-only queues: what reaches the printer
+
+class QueueFormTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const QString& queue : { kRawQueue, kPdfQueue, kTextQueue, kTextAsciiQueue }) {
+            ASSERT_TRUE(queueExists(queue))
+                << queue.toStdString() << " missing: run setup_test_printers (scripts/lib/test-printers.sh)";
+        }
+        resetTestQueues();
+        resetQueue(kTextQueue);
+        resetQueue(kTextAsciiQueue);
+    }
+
+    // Runs print and returns what reached the printer listening on port.
+    template <typename F> std::optional<QByteArray> receive(int port, const QString& queue, F&& print)
+    {
+        RawPrinterListener listener(port);
+        if (!listener.listening()) {
+            ADD_FAILURE() << "cannot listen on 127.0.0.1:" << port;
+            return std::nullopt;
+        }
+        print();
+        auto job = listener.nextJob(30s);
+        EXPECT_TRUE(waitForIdleQueue(queue, 30s));
+        return job;
+    }
+};
+
+TEST_F(QueueFormTest, TheTestQueuesAreToldApartByWhatCupsReports)
+{
+    using PrinterChannel::JobForm;
+    EXPECT_EQ(PrinterChannel::jobFormOf(kRawQueue), JobForm::RawText);
+    EXPECT_EQ(PrinterChannel::jobFormOf(kPdfQueue), JobForm::Pages);
+    EXPECT_EQ(PrinterChannel::jobFormOf(kTextQueue), JobForm::FilteredText);
+    EXPECT_EQ(PrinterChannel::jobFormOf(kTextAsciiQueue), JobForm::FilteredText);
+
+    const PrinterChannel::QueueFacts text = PrinterChannel::queueFacts(kTextQueue);
+    EXPECT_EQ(text.makeAndModel, QStringLiteral("Generic Text-Only Printer"));
+    EXPECT_TRUE(text.documentFormats.contains(QStringLiteral("text/plain")));
+    EXPECT_FALSE(text.documentFormats.contains(QStringLiteral("application/pdf")));
+
+    EXPECT_EQ(PrinterChannel::textEncoding(kTextQueue), QStringLiteral("WINDOWS-1252"));
+    EXPECT_EQ(PrinterChannel::textEncoding(kTextAsciiQueue), QStringLiteral("ASCII"));
+    EXPECT_EQ(PrinterChannel::textEncoding(kRawQueue), QString()); // no PPD
+
+    EXPECT_NE(errorOf([] { PrinterChannel::queueFacts(QStringLiteral("NoSuchQueue")); }),
+        QStringLiteral("<no error>"));
+}
+
+TEST_F(QueueFormTest, RawAndTextOnlyQueuesReceiveTheBillAsText)
+{
+    const QStringList preamble { QStringLiteral("\x0F") };
+    const QStringList lines { QStringLiteral("Com/Mesa: 000012"), QStringLiteral("P\u00E3o de queijo \u00E7"),
+        QString(), QStringLiteral("Total  10,00 \u20AC") };
+    struct Case {
+        QString name; // as the settings name it, in other letter case
+        QString queue;
+        int port;
+        QString format;
+        QByteArray bytes;
+    } cases[] = {
+        // Raw: the bytes as the program wrote them.
+        { QStringLiteral("zelborraw"), kRawQueue, kRawPort, QStringLiteral("application/vnd.cups-raw"),
+            "\x0F\r\n"
+            "Com/Mesa: 000012\r\n"
+            "P\xE3o de queijo \xE7\r\n"
+            "\r\n"
+            "Total  10,00 \x80\r\n" },
+        // Text-only set up for a receipt roll: the filter writes Windows-1252
+        // with CR LF, and drops the control character (its line stays, empty).
+        { QStringLiteral("ZELBORTEXT"), kTextQueue, kTextPort, QStringLiteral("text/plain"),
+            "\r\n"
+            "Com/Mesa: 000012\r\n"
+            "P\xE3o de queijo \xE7\r\n"
+            "\r\n"
+            "Total  10,00 \x80\r\n" },
+        // Text-only as installed: ASCII (accents folded by the program, since
+        // the filter refuses the whole job over one character it cannot
+        // convert), two lines of top margin, five columns of left margin, a
+        // form feed at the end of the page. Of the control line the filter
+        // leaves a margin and two line ends.
+        { QStringLiteral("zelborTextAscii"), kTextAsciiQueue, kTextAsciiPort, QStringLiteral("text/plain"),
+            "\r\n\r\n"
+            "     \r\n\r\n"
+            "\r\n"
+            "     Com/Mesa: 000012\r\n"
+            "     Pao de queijo c\r\n"
+            "\r\n"
+            "     Total  10,00 ?\r\n"
+            "\f" },
+    };
+    for (const Case& c : cases) {
+        const int before = lastJobId(c.queue);
+        const auto job = receive(c.port, c.queue, [&] { PrintToPrinter(c.name, kFont, preamble, lines); });
+        ASSERT_TRUE(job.has_value()) << "nothing reached " << c.queue.toStdString();
+        EXPECT_EQ(*job, c.bytes) << c.queue.toStdString() << ": " << job->toPercentEncoding().toStdString();
+
+        std::vector<JobInfo> added;
+        for (const JobInfo& info : jobsOf(c.queue)) {
+            if (info.id > before)
+                added.push_back(info);
+        }
+        ASSERT_EQ(added.size(), 1u) << c.queue.toStdString();
+        EXPECT_EQ(added[0].format, c.format) << c.queue.toStdString();
+        EXPECT_EQ(added[0].state, IPP_JSTATE_COMPLETED) << c.queue.toStdString();
+    }
+}
+
+TEST_F(QueueFormTest, CopiesOfATextJobReachThePrinter)
+{
+    const QStringList lines { QStringLiteral("Cozinha 1") };
+    const auto raw = receive(kRawPort, kRawQueue,
+        [&] { PrinterChannel::printText(kRawQueue, PrinterChannel::JobForm::RawText, lines, 2); });
+    ASSERT_TRUE(raw.has_value());
+    EXPECT_EQ(*raw, QByteArray("Cozinha 1\r\nCozinha 1\r\n"));
 }
 
 } // namespace

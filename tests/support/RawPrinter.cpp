@@ -90,4 +90,11 @@ void resetTestQueues()
     cupsCancelJob2(CUPS_HTTP_DEFAULT, kRawQueue.toLocal8Bit().constData(), CUPS_JOBID_ALL, 1);
 }
 
+void resetQueue(const QString& queue)
+{
+    runQuietly(QStringLiteral("cupsenable"), { queue });
+    runQuietly(QStringLiteral("cupsaccept"), { queue });
+    cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toLocal8Bit().constData(), CUPS_JOBID_ALL, 1);
+}
+
 } // namespace testsupport

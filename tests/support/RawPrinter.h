@@ -29,12 +29,26 @@ inline const QString kRawQueue = QStringLiteral("ZelborRaw");
 inline const QString kPdfQueue = QStringLiteral("ZelborPdf");
 inline constexpr int kRawPort = 9109;
 
-// Stands in for the receipt printer behind the raw queue: accepts the
-// connections of the CUPS socket backend on 127.0.0.1 and keeps the bytes of
-// each connection as one job.
+// Queues of CUPS' "Generic Text-Only Printer" driver: one set up as for a
+// receipt roll (printer code page Windows-1252, no pagination, no margins),
+// one with the driver's defaults (ASCII, 66-line pages with margins, form
+// feeds). Each sends to a socket of its own on 127.0.0.1.
+inline const QString kTextQueue = QStringLiteral("ZelborText");
+inline constexpr int kTextPort = 9110;
+inline const QString kTextAsciiQueue = QStringLiteral("ZelborTextAscii");
+inline constexpr int kTextAsciiPort = 9111;
+
+// Stands in for the receipt printer behind the raw queue (or, given another
+// port, behind a text queue): accepts the connections of the CUPS socket
+// backend on 127.0.0.1 and keeps the bytes of each connection as one job.
 class RawPrinterListener {
 public:
     RawPrinterListener()
+        : RawPrinterListener(kRawPort)
+    {
+    }
+
+    explicit RawPrinterListener(int port)
     {
         fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
         if (fd_ < 0)
@@ -43,7 +57,7 @@ public:
         ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
         sockaddr_in addr {};
         addr.sin_family = AF_INET;
-        addr.sin_port = htons(kRawPort);
+        addr.sin_port = htons(static_cast<uint16_t>(port));
         addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         // Another test program may still hold the port for a moment.
         bool bound = false;
@@ -140,5 +154,8 @@ bool waitForIdleQueue(const QString& queue, std::chrono::milliseconds limit);
 // Enables the test queues, makes them accept jobs and cancels what an earlier
 // run left in the raw queue.
 void resetTestQueues();
+// Enables the queue, makes it accept jobs and cancels what an earlier run left
+// in it.
+void resetQueue(const QString& queue);
 
 } // namespace testsupport

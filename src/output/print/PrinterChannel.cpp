@@ -1,5 +1,6 @@
 #include "output/print/PrinterChannel.h"
 
+#include <iterator>
 #include <memory>
 
 #include <QByteArray>
@@ -16,6 +17,7 @@
 #include <QDateTime>
 
 #include <cups/cups.h>
+#include <iconv.h>
 
 #include "text/Windows1252.h"
 
@@ -62,6 +64,63 @@ DestPtr namedDest(const QString& queue)
     const QByteArray instanceBytes = instance.toLocal8Bit();
     return DestPtr(cupsGetNamedDest(
         CUPS_HTTP_DEFAULT, name.constData(), instance.isEmpty() ? nullptr : instanceBytes.constData()));
+}
+
+struct IppDeleter {
+    void operator()(ipp_t* ipp) const { ippDelete(ipp); }
+};
+using IppPtr = std::unique_ptr<ipp_t, IppDeleter>;
+
+// Tells whether characters can be written in one encoding, through iconv, the
+// converter the text filter itself uses.
+class EncodingCheck {
+public:
+    explicit EncodingCheck(const QString& encoding)
+    {
+        if (!encoding.isEmpty())
+            m_cd = iconv_open(encoding.toLatin1().constData(), "UTF-8");
+    }
+    ~EncodingCheck()
+    {
+        if (known())
+            iconv_close(m_cd);
+    }
+    EncodingCheck(const EncodingCheck&) = delete;
+    EncodingCheck& operator=(const EncodingCheck&) = delete;
+
+    bool known() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+
+    bool canHold(const QString& text)
+    {
+        QByteArray in = text.toUtf8();
+        char* inPtr = in.data();
+        size_t inLeft = static_cast<size_t>(in.size());
+        char out[64];
+        char* outPtr = out;
+        size_t outLeft = sizeof out;
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        const size_t result = iconv(m_cd, &inPtr, &inLeft, &outPtr, &outLeft);
+        return result != static_cast<size_t>(-1) && inLeft == 0;
+    }
+
+private:
+    iconv_t m_cd = reinterpret_cast<iconv_t>(-1);
+};
+
+// One character (code point) in a form the encoding holds: itself, else its
+// compatibility decomposition without the accents, else "?".
+QString heldForm(EncodingCheck& check, const QString& character)
+{
+    if (check.canHold(character))
+        return character;
+    QString base;
+    for (const QChar c : character.normalized(QString::NormalizationForm_KD)) {
+        if (!c.isMark())
+            base += c;
+    }
+    if (!base.isEmpty() && base != character && check.canHold(base))
+        return base;
+    return QStringLiteral("?");
 }
 
 // Sends one document as one job. A job that was created but could not be
@@ -147,13 +206,107 @@ QString selectPrinter(const QString& printerName)
     return choosePrinter(installedPrinters(), printerName, defaultPrinter());
 }
 
-bool isRawQueue(const QString& queue)
+JobForm jobFormFor(const QueueFacts& facts)
+{
+    if (facts.makeAndModel.compare(QLatin1String(kRawMakeAndModel), Qt::CaseInsensitive) == 0)
+        return JobForm::RawText;
+    auto takes = [&](const char* format) {
+        return facts.documentFormats.contains(QLatin1String(format), Qt::CaseInsensitive);
+    };
+    if (takes(CUPS_FORMAT_PDF))
+        return JobForm::Pages;
+    if (takes(CUPS_FORMAT_TEXT))
+        return JobForm::FilteredText;
+    return JobForm::Pages;
+}
+
+QueueFacts queueFacts(const QString& queue)
 {
     const DestPtr dest = namedDest(queue);
     if (!dest)
         fail(QStringLiteral("Impressora \"%1\" não encontrada: %2").arg(queue, cupsError()));
-    const char* makeAndModel = cupsGetOption("printer-make-and-model", dest->num_options, dest->options);
-    return makeAndModel && qstrcmp(makeAndModel, kRawMakeAndModel) == 0;
+
+    // The queue's own address as the print system lists it; a local one when
+    // it lists none.
+    QByteArray uri;
+    if (const char* listed = cupsGetOption("printer-uri-supported", dest->num_options, dest->options))
+        uri = listed;
+    if (uri.isEmpty()) {
+        char assembled[HTTP_MAX_URI];
+        httpAssembleURIf(HTTP_URI_CODING_ALL, assembled, sizeof assembled, "ipp", nullptr, "localhost",
+            ippPort(), "/printers/%s", dest->name);
+        uri = assembled;
+    }
+
+    ipp_t* request = ippNewRequest(IPP_OP_GET_PRINTER_ATTRIBUTES);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "printer-uri", nullptr, uri.constData());
+    static const char* const wanted[] = { "printer-make-and-model", "document-format-supported" };
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+        static_cast<int>(std::size(wanted)), nullptr, wanted);
+    const IppPtr response(cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/"));
+    QueueFacts facts;
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        if (const char* listed = cupsGetOption("printer-make-and-model", dest->num_options, dest->options))
+            facts.makeAndModel = QString::fromUtf8(listed);
+        return facts;
+    }
+    if (ipp_attribute_t* attr = ippFindAttribute(response.get(), "printer-make-and-model", IPP_TAG_ZERO))
+        facts.makeAndModel = QString::fromUtf8(ippGetString(attr, 0, nullptr));
+    if (ipp_attribute_t* attr = ippFindAttribute(response.get(), "document-format-supported", IPP_TAG_ZERO)) {
+        for (int i = 0; i < ippGetCount(attr); ++i)
+            facts.documentFormats.append(QString::fromUtf8(ippGetString(attr, i, nullptr)));
+    }
+    return facts;
+}
+
+JobForm jobFormOf(const QString& queue)
+{
+    return jobFormFor(queueFacts(queue));
+}
+
+bool isRawQueue(const QString& queue)
+{
+    return jobFormOf(queue) == JobForm::RawText;
+}
+
+QString textEncoding(const QString& queue)
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/zelbor-ppd-XXXXXX"));
+    if (!file.open())
+        return {};
+    const QByteArray resource = "/printers/" + queueName(queue) + ".ppd";
+    // A queue without a driver has no PPD: the server answers "not found".
+    if (cupsGetFd(CUPS_HTTP_DEFAULT, resource.constData(), file.handle()) != HTTP_STATUS_OK)
+        return {};
+    file.seek(0);
+    static const QByteArray key = "*DefaultPrinterEncoding:";
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        if (!line.startsWith(key))
+            continue;
+        QString value = QString::fromLatin1(line.mid(key.size()).trimmed());
+        // A value typed in by the administrator, as the filter reads it.
+        if (value.startsWith(QLatin1String("Custom."), Qt::CaseInsensitive))
+            value = value.mid(7);
+        return value;
+    }
+    return {};
+}
+
+QByteArray filteredTextDocument(const QStringList& lines, const QString& encoding)
+{
+    EncodingCheck check(encoding);
+    QString text;
+    for (const QString& line : lines) {
+        if (!check.known()) {
+            text += line;
+        } else {
+            for (const char32_t codePoint : line.toUcs4())
+                text += heldForm(check, QString::fromUcs4(&codePoint, 1));
+        }
+        text += QLatin1Char('\n');
+    }
+    return text.toUtf8();
 }
 
 QFont printFont(const PrintFont& font)
@@ -232,10 +385,33 @@ void renderLinesToDevice(QPagedPaintDevice& device, const PrintFont& font, const
         fail(QStringLiteral("Não foi possível concluir o trabalho de impressão."));
 }
 
-int printRaw(const QString& queue, const QStringList& lines)
+int printRaw(const QString& queue, const QStringList& lines, int copies)
 {
-    const QByteArray bytes = Windows1252::encodeLines(lines);
-    return submitDocument(queue, CUPS_FORMAT_RAW, bytes, 0, nullptr);
+    return printText(queue, JobForm::RawText, lines, copies);
+}
+
+int printText(const QString& queue, JobForm form, const QStringList& lines, int copies)
+{
+    if (form == JobForm::Pages)
+        fail(QStringLiteral("A impressora \"%1\" não recebe texto.").arg(queue));
+    // A raw queue passes the bytes to the printer as they are; a text filter
+    // reads UTF-8 and writes the printer's code page and line ends itself.
+    const bool raw = form == JobForm::RawText;
+    const QByteArray data
+        = raw ? Windows1252::encodeLines(lines) : filteredTextDocument(lines, textEncoding(queue));
+    cups_option_t* options = nullptr;
+    int numOptions = 0;
+    if (copies > 1)
+        numOptions = cupsAddOption("copies", QByteArray::number(copies).constData(), numOptions, &options);
+    try {
+        const int job
+            = submitDocument(queue, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, data, numOptions, options);
+        cupsFreeOptions(numOptions, options);
+        return job;
+    } catch (...) {
+        cupsFreeOptions(numOptions, options);
+        throw;
+    }
 }
 
 int printPages(const QString& queue, const PrintFont& font, const QStringList& lines)
@@ -288,8 +464,9 @@ void PrintToPrinter(
 {
     const QString queue = PrinterChannel::selectPrinter(printerName);
     const QStringList all = preamble + lines;
-    if (PrinterChannel::isRawQueue(queue))
-        PrinterChannel::printRaw(queue, all);
-    else
+    const PrinterChannel::JobForm form = PrinterChannel::jobFormOf(queue);
+    if (form == PrinterChannel::JobForm::Pages)
         PrinterChannel::printPages(queue, font, all);
+    else
+        PrinterChannel::printText(queue, form, all);
 }

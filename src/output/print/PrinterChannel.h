@@ -12,11 +12,13 @@ class QPagedPaintDevice;
 // regard to letter case, else on the default printer: the preamble lines first
 // (printer control lines of the caller), then the lines.
 //
-// A queue without a driver (a raw queue, as receipt printers usually are) gets
-// the lines as plain Windows-1252 text, each ended by CR LF, so control
-// characters reach the printer as they are. A queue with a driver gets pages
-// drawn in the print font. Throws OutputError when there is no printer to use
-// or the job cannot be started or sent.
+// Each queue gets the document in the form it takes (PrinterChannel::jobFormOf):
+// a queue without a driver (a raw queue, as receipt printers usually are) the
+// lines as Windows-1252 text, each ended by CR LF, so control characters reach
+// the printer as they are; a queue whose driver takes plain text but no PDF
+// (CUPS' "Generic Text-Only Printer") the lines as plain text for its text
+// filter; any other queue pages drawn in the print font. Throws OutputError
+// when there is no printer to use or the job cannot be started or sent.
 void PrintToPrinter(
     const QString& printerName, const PrintFont& font, const QStringList& preamble, const QStringList& lines);
 
@@ -36,9 +38,57 @@ QString defaultPrinter();
 // choosePrinter over the installed queues and the default.
 QString selectPrinter(const QString& printerName);
 
+// The form in which a queue takes a document.
+enum class JobForm {
+    // The lines as Windows-1252 text, each ended by CR LF, passed to the device
+    // as they are: a queue without a driver.
+    RawText,
+    // The lines as plain text (UTF-8) that the queue's text filter lays out and
+    // converts to the printer's code page: a text-only driver.
+    FilteredText,
+    // Pages drawn in the print font, sent as PDF for the queue's driver.
+    Pages,
+};
+
+// What the print system reports of a queue.
+struct QueueFacts {
+    QString makeAndModel; // printer-make-and-model
+    QStringList documentFormats; // document-format-supported
+};
+
+// The form a queue with these facts takes. A queue without a driver (CUPS
+// reports its model as "Local Raw Printer", and it lists every format since it
+// converts none) takes raw text; a queue that takes PDF takes pages; one that
+// takes plain text but no PDF takes filtered text; anything else pages, which
+// such a queue refuses with the print system's own reason.
+JobForm jobFormFor(const QueueFacts& facts);
+
+// Asks the print system (IPP Get-Printer-Attributes) for the queue's model and
+// document formats. A queue the print system lists but does not answer for
+// (one only discovered on the network) gets the model it was listed with and
+// no formats. Throws OutputError when the queue does not exist.
+QueueFacts queueFacts(const QString& queue);
+
+// jobFormFor of the queue's facts. Throws OutputError as queueFacts.
+JobForm jobFormOf(const QString& queue);
+
 // True when the queue has no driver: the print system passes jobs through
 // unchanged. Throws OutputError when the queue does not exist.
 bool isRawQueue(const QString& queue);
+
+// The character encoding the queue's text filter writes for the printer (the
+// PrinterEncoding default of the queue's PPD, "ASCII" unless an administrator
+// chose the printer's code page); empty when the queue has no PPD or the PPD
+// names none.
+QString textEncoding(const QString& queue);
+
+// The lines as a plain-text document for a text filter that writes the given
+// encoding: UTF-8, every line ended by LF. The filter refuses a whole job over
+// one character the encoding cannot hold, so such a character is replaced by
+// its letters without accents where the encoding holds those ("ã" by "a"),
+// else by "?". With an empty encoding, or one the system does not know, the
+// text is kept as it is.
+QByteArray filteredTextDocument(const QStringList& lines, const QString& encoding);
 
 // The font drawn on driver queues: the family when installed, otherwise a
 // fixed-pitch family that is, at the point size given.
@@ -52,7 +102,13 @@ void renderLinesToDevice(QPagedPaintDevice& device, const PrintFont& font, const
 
 // Sends the text as one raw job (Windows-1252, every line ended by CR LF) and
 // returns the job's id. Throws OutputError.
-int printRaw(const QString& queue, const QStringList& lines);
+int printRaw(const QString& queue, const QStringList& lines, int copies = 1);
+
+// Sends the text as one job in the text form given and returns the job's id:
+// RawText as printRaw, FilteredText as a plain-text job for the queue's text
+// filter (filteredTextDocument in the queue's textEncoding). Throws
+// OutputError, also for Pages.
+int printText(const QString& queue, JobForm form, const QStringList& lines, int copies = 1);
 
 // Renders the lines as pages for the queue's driver and sends them as one job;
 // returns the job's id. Throws OutputError.
