@@ -19,3 +19,14 @@ void AppOutputChannels::printToPrinter(
 {
     PrintToPrinter(printerName, font, preamble, lines);
 }
+
+void AppOutputChannels::printJob(const QString& printerName, const PrintFont& font, const QStringList& preamble,
+    const QStringList& lines, const QString& jobTitle)
+{
+    PrintToPrinter(printerName, font, preamble, lines, jobTitle);
+}
+
+bool AppOutputChannels::jobAccepted(const QString& jobTitle)
+{
+    return PrinterChannel::jobAccepted(jobTitle);
+}

@@ -27,8 +27,8 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int kTables = 6;
-constexpr int kWaiters = 2;
+constexpr int kTables = 30;
+constexpr int kWaiters = 3;
 
 QByteArray printerSettings()
 {
@@ -84,7 +84,7 @@ private:
                              .arg(n)
                              .arg(QStringLiteral("%1").arg(n % kTables + 1, 6, 10, QLatin1Char('0')))
                              .arg(slot)
-                             .arg(n % kWaiters + 1)
+                             .arg((n / 2) % kWaiters + 1)
                              .arg(n, 5, 10, QLatin1Char('0')) });
         try {
             m_query.execute();
@@ -144,7 +144,7 @@ TEST_F(RelayKillTest, EveryItemOnceWhereverTheProgramIsKilled)
     const int kills = qEnvironmentVariableIsSet("RELAY_KILLS") ? qEnvironmentVariableIntValue("RELAY_KILLS") : 30;
 
     Tablets tablets(pair.interfacePath());
-    tablets.start(25);
+    tablets.start(50);
     std::mt19937 random(20261212);
     // The relay starts four seconds after the program; its first cycle then
     // has the orders of the whole pause to relay, and the next ones two

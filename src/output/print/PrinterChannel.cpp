@@ -125,11 +125,11 @@ QString heldForm(EncodingCheck& check, const QString& character)
 
 // Sends one document as one job. A job that was created but could not be
 // completed is cancelled so that no half job stays in the queue.
-int submitDocument(
-    const QString& queue, const char* format, const QByteArray& data, int numOptions, cups_option_t* options)
+int submitDocument(const QString& queue, const char* format, const QByteArray& data, int numOptions,
+    cups_option_t* options, const QString& wantedTitle)
 {
     const QByteArray name = queueName(queue);
-    const QByteArray title = jobTitle();
+    const QByteArray title = wantedTitle.isEmpty() ? jobTitle() : wantedTitle.toUtf8();
     const int job
         = cupsCreateJob(CUPS_HTTP_DEFAULT, name.constData(), title.constData(), numOptions, options);
     if (job <= 0)
@@ -385,12 +385,12 @@ void renderLinesToDevice(QPagedPaintDevice& device, const PrintFont& font, const
         fail(QStringLiteral("Não foi possível concluir o trabalho de impressão."));
 }
 
-int printRaw(const QString& queue, const QStringList& lines, int copies)
+int printRaw(const QString& queue, const QStringList& lines, int copies, const QString& title)
 {
-    return printText(queue, JobForm::RawText, lines, copies);
+    return printText(queue, JobForm::RawText, lines, copies, title);
 }
 
-int printText(const QString& queue, JobForm form, const QStringList& lines, int copies)
+int printText(const QString& queue, JobForm form, const QStringList& lines, int copies, const QString& title)
 {
     if (form == JobForm::Pages)
         fail(QStringLiteral("A impressora \"%1\" não recebe texto.").arg(queue));
@@ -405,7 +405,7 @@ int printText(const QString& queue, JobForm form, const QStringList& lines, int 
         numOptions = cupsAddOption("copies", QByteArray::number(copies).constData(), numOptions, &options);
     try {
         const int job
-            = submitDocument(queue, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, data, numOptions, options);
+            = submitDocument(queue, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, data, numOptions, options, title);
         cupsFreeOptions(numOptions, options);
         return job;
     } catch (...) {
@@ -414,7 +414,7 @@ int printText(const QString& queue, JobForm form, const QStringList& lines, int 
     }
 }
 
-int printPages(const QString& queue, const PrintFont& font, const QStringList& lines)
+int printPages(const QString& queue, const PrintFont& font, const QStringList& lines, const QString& title)
 {
     // The pages are laid out for the queue (its paper and printable area) and
     // written to a file first; the job is then sent here rather than by the
@@ -428,7 +428,7 @@ int printPages(const QString& queue, const PrintFont& font, const QStringList& l
     QPrinter printer(QPrinterInfo::printerInfo(queue), QPrinter::HighResolution);
     if (!printer.isValid() || printer.printerName() != queue)
         fail(QStringLiteral("Impressora \"%1\" não encontrada.").arg(queue));
-    printer.setDocName(QString::fromUtf8(jobTitle()));
+    printer.setDocName(title.isEmpty() ? QString::fromUtf8(jobTitle()) : title);
     printer.setOutputFileName(file.fileName());
     renderLinesToDevice(printer, font, lines);
 
@@ -448,7 +448,7 @@ int printPages(const QString& queue, const PrintFont& font, const QStringList& l
         numOptions = cupsAddOption("media", media.constData(), numOptions, &options);
     numOptions = cupsAddOption("sides", "one-sided", numOptions, &options);
     try {
-        const int job = submitDocument(queue, CUPS_FORMAT_PDF, pdf, numOptions, options);
+        const int job = submitDocument(queue, CUPS_FORMAT_PDF, pdf, numOptions, options, title);
         cupsFreeOptions(numOptions, options);
         return job;
     } catch (...) {
@@ -457,16 +457,47 @@ int printPages(const QString& queue, const PrintFont& font, const QStringList& l
     }
 }
 
+bool jobAccepted(const QString& title)
+{
+    const QByteArray wanted = title.toUtf8();
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    if (count < 0)
+        fail(QStringLiteral("Não foi possível consultar os trabalhos de impressão: %1").arg(cupsError()));
+    bool accepted = false;
+    for (int i = 0; i < count; ++i) {
+        if (!jobs[i].title || wanted != jobs[i].title)
+            continue;
+        switch (jobs[i].state) {
+        case IPP_JSTATE_PENDING:
+        case IPP_JSTATE_PROCESSING:
+        case IPP_JSTATE_STOPPED:
+        case IPP_JSTATE_COMPLETED:
+            accepted = true;
+            break;
+        case IPP_JSTATE_HELD:
+            // Created by a run that stopped before the document was complete:
+            // it is cancelled, so that it can never print besides the new one.
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, jobs[i].dest, jobs[i].id, 0);
+            break;
+        default: // cancelled or aborted: it did not print
+            break;
+        }
+    }
+    cupsFreeJobs(count, jobs);
+    return accepted;
+}
+
 } // namespace PrinterChannel
 
-void PrintToPrinter(
-    const QString& printerName, const PrintFont& font, const QStringList& preamble, const QStringList& lines)
+void PrintToPrinter(const QString& printerName, const PrintFont& font, const QStringList& preamble,
+    const QStringList& lines, const QString& title)
 {
     const QString queue = PrinterChannel::selectPrinter(printerName);
     const QStringList all = preamble + lines;
     const PrinterChannel::JobForm form = PrinterChannel::jobFormOf(queue);
     if (form == PrinterChannel::JobForm::Pages)
-        PrinterChannel::printPages(queue, font, all);
+        PrinterChannel::printPages(queue, font, all, title);
     else
-        PrinterChannel::printText(queue, form, all);
+        PrinterChannel::printText(queue, form, all, 1, title);
 }

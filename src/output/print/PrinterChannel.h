@@ -18,9 +18,10 @@ class QPagedPaintDevice;
 // the printer as they are; a queue whose driver takes plain text but no PDF
 // (CUPS' "Generic Text-Only Printer") the lines as plain text for its text
 // filter; any other queue pages drawn in the print font. Throws OutputError
-// when there is no printer to use or the job cannot be started or sent.
-void PrintToPrinter(
-    const QString& printerName, const PrintFont& font, const QStringList& preamble, const QStringList& lines);
+// when there is no printer to use or the job cannot be started or sent. The
+// job gets the title given, or a title of its own when none is.
+void PrintToPrinter(const QString& printerName, const PrintFont& font, const QStringList& preamble,
+    const QStringList& lines, const QString& title = {});
 
 namespace PrinterChannel {
 
@@ -102,16 +103,24 @@ void renderLinesToDevice(QPagedPaintDevice& device, const PrintFont& font, const
 
 // Sends the text as one raw job (Windows-1252, every line ended by CR LF) and
 // returns the job's id. Throws OutputError.
-int printRaw(const QString& queue, const QStringList& lines, int copies = 1);
+int printRaw(const QString& queue, const QStringList& lines, int copies = 1, const QString& title = {});
 
 // Sends the text as one job in the text form given and returns the job's id:
 // RawText as printRaw, FilteredText as a plain-text job for the queue's text
 // filter (filteredTextDocument in the queue's textEncoding). Throws
 // OutputError, also for Pages.
-int printText(const QString& queue, JobForm form, const QStringList& lines, int copies = 1);
+int printText(
+    const QString& queue, JobForm form, const QStringList& lines, int copies = 1, const QString& title = {});
 
 // Renders the lines as pages for the queue's driver and sends them as one job;
 // returns the job's id. Throws OutputError.
-int printPages(const QString& queue, const PrintFont& font, const QStringList& lines);
+int printPages(const QString& queue, const PrintFont& font, const QStringList& lines, const QString& title = {});
+
+// True when the print system holds or held a job of that title that it
+// accepted: waiting, printing, stopped with its printer, or printed. A job of
+// that title left without its document (its sender stopped half-way) is
+// cancelled, so that it never prints. Throws OutputError when the print
+// system cannot be asked.
+bool jobAccepted(const QString& title);
 
 } // namespace PrinterChannel
