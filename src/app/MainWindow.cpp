@@ -2,11 +2,9 @@
 
 #include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFocusEvent>
-#include <QFont>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,7 +12,6 @@
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -24,176 +21,48 @@
 #include "app/AppTitle.h"
 #include "app/AquaLightSlate.h"
 #include "app/ConnectionErrorDialog.h"
-#include "config/SettingsFolder.h"
+#include "config/DestinationWords.h"
+#include "config/EstablishmentName.h"
+#include "config/PrinterSettings.h"
 #include "config/WholeNumber.h"
-#include "db/Databases.h"
+#include "db/DatabaseStartup.h"
 #include "db/DbError.h"
-#include "db/Schema.h"
-#include "db/Startup.h"
+#include "db/Switches.h"
 #include "text/Formatting.h"
+#include "ui_MainWindow.h"
 
 namespace {
 
-const QString kInformarPorta = QStringLiteral("Informar Porta");
-const QString kMonitorCozinha = QStringLiteral("Monitor Cozinha");
-const QString kNaoImprimir = QStringLiteral("Nao Imprimir");
-const QString kVisualizar = QStringLiteral("Visualizar");
-const QString kDefaultFeedLines = QStringLiteral("7");
-const QString kDefaultFontSize = QStringLiteral("8");
-
-constexpr int kClientWidth = 595;
-constexpr int kClientHeight = 457;
 constexpr int kTopBarHeight = 49;
 constexpr int kBottomBarHeight = 10;
-constexpr int kFieldHeight = 21;
-
-QLabel* makeLabel(QWidget* parent, const QString& text, int x, int y)
-{
-    auto* label = new QLabel(text, parent);
-    label->move(x, y);
-    label->adjustSize();
-    return label;
-}
-
-QLineEdit* makeEdit(QWidget* parent, const QString& name, const QRect& geometry)
-{
-    auto* edit = new QLineEdit(name, parent); // the design text is the control's name
-    edit->setObjectName(name);
-    edit->setGeometry(geometry);
-    return edit;
-}
-
-// A label whose right edge sits just left of a field.
-QLabel* makeLabelLeftOf(QWidget* parent, const QString& text, const QWidget* field)
-{
-    auto* label = new QLabel(text, parent);
-    label->adjustSize();
-    label->move(field->x() - 5 - label->width(), field->y() + (field->height() - label->height()) / 2);
-    return label;
-}
 
 } // namespace
 
-TFormPalms::TFormPalms(Databases& dbs, QWidget* parent)
+TFormPalms::TFormPalms(QWidget* parent)
     : QMainWindow(parent)
-    , m_dbs(dbs)
-    , m_fechar(dbs.LogonP, QString::fromLatin1(Schema::Interface::kFechar),
-          QString::fromLatin1(Schema::Interface::kFecharColumn))
-    , m_promocao(dbs.LogonP, QString::fromLatin1(Schema::Interface::kPromocao),
-          QString::fromLatin1(Schema::Interface::kPromocaoColumn))
+    , m_ui(std::make_unique<Ui::TFormPalms>())
 {
-    buildControls();
-    readEstablishmentName();
-    FormCreate();
-    // Armed only now, so the relay never starts inside the connection error
-    // dialog's modal loop while start-up is still under way.
-    Timer3->start();
-}
+    m_ui->setupUi(this);
+    applyDesignedLook();
+    createTimers();
 
-TFormPalms::~TFormPalms() = default;
-
-// ---------------------------------------------------------------------------
-// Controls
-
-void TFormPalms::buildControls()
-{
-    setObjectName(QStringLiteral("FormPalms"));
-    setWindowTitle(QStringLiteral("Interface Zelbor / Mobile"));
-    setFont(AquaLightSlate::windowFont());
-
-    m_client = new QWidget(this);
-    m_client->setObjectName(QStringLiteral("ClientArea"));
-    setCentralWidget(m_client);
-    m_client->installEventFilter(this);
-
-    // Top bar with the product name, bottom bar: both span the whole width.
-    m_topBar = new QWidget(m_client);
-    m_topBar->setObjectName(QStringLiteral("TopBar"));
-    m_topBar->setStyleSheet(QStringLiteral("#TopBar { background-color: #4b5259; }"));
-    m_topBar->setAttribute(Qt::WA_StyledBackground);
-    auto* title = new QLabel(QStringLiteral("Zelbor 20plus Mobile (Interface)"), m_topBar);
-    title->setObjectName(QStringLiteral("TitleLabel"));
-    title->setFont(AquaLightSlate::arial(24, true));
-    title->setStyleSheet(QStringLiteral("color: #ffffff;"));
-    title->adjustSize();
-    title->move(16, (kTopBarHeight - title->height()) / 2);
-
-    m_bottomBar = new QWidget(m_client);
-    m_bottomBar->setObjectName(QStringLiteral("BottomBar"));
-    m_bottomBar->setStyleSheet(QStringLiteral("#BottomBar { background-color: #4b5259; }"));
-    m_bottomBar->setAttribute(Qt::WA_StyledBackground);
-
-    const char* banner[]
-        = { "Interface de Gerenciamento", "controla e gerencia a comunicação", "tablets com o Zelbor" };
-    const int bannerY[] = { 65, 101, 137 };
-    for (int i = 0; i < 3; ++i) {
-        QLabel* line = makeLabel(m_client, QString::fromUtf8(banner[i]), 12, bannerY[i]);
-        line->setObjectName(QStringLiteral("BannerLabel%1").arg(i + 1));
-        line->setFont(AquaLightSlate::bookman(19, true));
-        line->adjustSize();
-    }
-
-    // Destination boxes with their labels above them.
-    const char* boxCaptions[] = { "Impressora Fechar Cupom", "Impressora B Cozinha (1)",
-        "Impressora B Cozinha (2)", "Impressora B Cozinha (3)", "Impressora B Cozinha (4)" };
-    for (int i = 0; i < 5; ++i) {
-        const int y = 72 + 40 * i;
-        auto* box = new QComboBox(m_client);
-        box->setObjectName(QStringLiteral("ComboBox%1").arg(i + 1));
-        box->setEditable(true);
+    m_ui->ClientArea->installEventFilter(this);
+    for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box) {
+        QComboBox* combo = destinationBox(box);
         // Typed text stays as typed: no completion, no case-blind matching on
-        // Enter, and nothing is added to the list.
-        box->setCompleter(nullptr);
-        box->setInsertPolicy(QComboBox::NoInsert);
-        box->setDuplicatesEnabled(true);
-        box->setGeometry(418, y, 161, kFieldHeight);
-        box->installEventFilter(this);
-        destinationBoxes[i] = box;
-        QLabel* caption = makeLabel(m_client, QString::fromUtf8(boxCaptions[i]), 418, y - 15);
-        caption->setBuddy(box);
+        // Enter (nor is anything added to the list, as the design says).
+        combo->setCompleter(nullptr);
+        combo->installEventFilter(this);
     }
-    ComboBox1 = destinationBoxes[0];
-    ComboBox2 = destinationBoxes[1];
-    ComboBox3 = destinationBoxes[2];
-    ComboBox4 = destinationBoxes[3];
-    ComboBox5 = destinationBoxes[4];
 
-    CheckBox1 = new QCheckBox(QStringLiteral("Agrupar itens"), m_client);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    CheckBox1->move(419, 259);
-    CheckBox1->adjustSize();
-
-    // Both fields carry the same design text until the creation handler sets them.
-    Edit22 = makeEdit(m_client, QStringLiteral("Edit22"), QRect(538, 275, 41, kFieldHeight));
-    makeLabelLeftOf(m_client, QStringLiteral("Linhas após impressao"), Edit22);
-    Edit28 = makeEdit(m_client, QStringLiteral("Edit28"), QRect(538, 299, 41, kFieldHeight));
-    Edit28->setText(QStringLiteral("Edit22"));
-    makeLabelLeftOf(m_client, QStringLiteral("Tamanho da fonte"), Edit28);
-
-    // The two switches: radio groups of two items each.
-    auto makeRadioGroup = [this](const QString& name, const QString& caption, const QRect& geometry,
-                              const QString& item0, const QString& item1, QButtonGroup*& buttons) {
-        auto* group = new QGroupBox(caption, m_client);
-        group->setObjectName(name);
-        group->setGeometry(geometry);
-        buttons = new QButtonGroup(group);
-        buttons->setExclusive(true);
-        const QString items[] = { item0, item1 };
-        for (int i = 0; i < 2; ++i) {
-            auto* radio = new QRadioButton(items[i], group);
-            radio->setObjectName(name + QStringLiteral("Item%1").arg(i));
-            radio->setGeometry(10, 22 + 21 * i, geometry.width() - 20, 19);
-            buttons->addButton(radio, i);
-        }
-        return group;
-    };
-    RadioGroup1 = makeRadioGroup(QStringLiteral("RadioGroup1"), QStringLiteral("Garçom pode fechar conta?"),
-        QRect(199, 326, 185, 70), QStringLiteral("Fecha conta"), QStringLiteral("Nao fecha a conta"),
-        m_radio1);
-    RadioGroup2 = makeRadioGroup(QStringLiteral("RadioGroup2"), QStringLiteral("Ativar Promoção?"),
-        QRect(394, 326, 185, 70), QStringLiteral("Promoção ativada"), QStringLiteral("Desativada Promoção"),
-        m_radio2);
-    // A click on the item already selected changes nothing and writes nothing.
+    // The item ids are the radio groups' indexes. A click on the item already
+    // selected changes nothing and writes nothing.
+    m_radio1 = new QButtonGroup(m_ui->RadioGroup1);
+    m_radio1->addButton(m_ui->RadioGroup1Item0, 0);
+    m_radio1->addButton(m_ui->RadioGroup1Item1, 1);
+    m_radio2 = new QButtonGroup(m_ui->RadioGroup2);
+    m_radio2->addButton(m_ui->RadioGroup2Item0, 0);
+    m_radio2->addButton(m_ui->RadioGroup2Item1, 1);
     connect(m_radio1, &QButtonGroup::idToggled, this, [this](int, bool checked) {
         if (checked)
             RadioGroup1Click();
@@ -203,107 +72,114 @@ void TFormPalms::buildControls()
             RadioGroup2Click();
     });
 
-    BitBtn1 = new QPushButton(
-        style()->standardIcon(QStyle::SP_DialogCloseButton), QStringLiteral("Fechar"), m_client);
-    BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
-    BitBtn1->setGeometry(16, 402, 115, 33);
-    connect(BitBtn1, &QPushButton::clicked, this, &TFormPalms::BitBtn1Click);
+    connect(m_ui->BitBtn1, &QPushButton::clicked, this, &TFormPalms::BitBtn1Click);
+    connect(m_ui->Button3, &QPushButton::clicked, this, &TFormPalms::Button3Click);
 
-    Button3 = new QPushButton(QStringLiteral("Confirmar/Gravar"), m_client);
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setGeometry(418, 402, 161, 33);
-    connect(Button3, &QPushButton::clicked, this, &TFormPalms::Button3Click);
-
-    // Network address boxes, right of the normal client area: seen only when
-    // the window is maximised.
-    for (int i = 0; i < 5; ++i) {
-        auto* group = new QGroupBox(QStringLiteral("| End Rede Imp (%1) |").arg(i), m_client);
-        const QString name = QStringLiteral("GroupBox%1").arg(i + 1);
-        group->setObjectName(name);
-        group->setGeometry(607, 56 + 55 * i, 273, 49);
-        group->setStyleSheet(QStringLiteral("#%1 { background-color: #2f64b4; border: 1px solid #1d3f73; "
-                                            "border-radius: 3px; margin-top: 0px; }"
-                                            "#%1::title { color: #ffffff; subcontrol-position: top left; "
-                                            "left: 8px; top: 3px; }")
-                                 .arg(name));
-        group->setAttribute(Qt::WA_StyledBackground);
-        makeEdit(group, QStringLiteral("Edit%1").arg(23 + i), QRect(8, 21, 257, kFieldHeight));
-        group->hide();
-        addressBoxes[i] = group;
-    }
-    GroupBox1 = addressBoxes[0];
-    GroupBox2 = addressBoxes[1];
-    GroupBox3 = addressBoxes[2];
-    GroupBox4 = addressBoxes[3];
-    GroupBox5 = addressBoxes[4];
-    Edit23 = GroupBox1->findChild<QLineEdit*>(QStringLiteral("Edit23"));
-    Edit24 = GroupBox2->findChild<QLineEdit*>(QStringLiteral("Edit24"));
-    Edit25 = GroupBox3->findChild<QLineEdit*>(QStringLiteral("Edit25"));
-    Edit26 = GroupBox4->findChild<QLineEdit*>(QStringLiteral("Edit26"));
-    Edit27 = GroupBox5->findChild<QLineEdit*>(QStringLiteral("Edit27"));
-
-    // Port panel over the middle of the window.
-    auto* panel = new QFrame(m_client);
-    panel->setObjectName(QStringLiteral("Panel1"));
-    panel->setGeometry(170, 110, 233, 177);
-    panel->setFrameShape(QFrame::Panel);
-    panel->setFrameShadow(QFrame::Raised);
-    panel->setLineWidth(2);
-    panel->setAutoFillBackground(true);
-    QLabel* panelTitle = makeLabel(panel, QStringLiteral("Informe Postas"), 16, 10);
-    panelTitle->setFont(AquaLightSlate::arial(13, true));
-    panelTitle->adjustSize();
-    QLineEdit** ports[] = { &Edit29, &Edit30, &Edit31, &Edit32, &Edit33 };
-    for (int i = 0; i < 5; ++i) {
-        *ports[i] = makeEdit(
-            panel, QStringLiteral("Edit%1").arg(29 + i), QRect(64, 36 + 27 * i, 153, kFieldHeight));
-        makeLabelLeftOf(panel, QStringLiteral("Imp %1").arg(i), *ports[i]);
-    }
-    panel->hide();
-    panel->raise();
-    Panel1 = panel;
-
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-    Timer1->setInterval(400);
-    connect(Timer1, &QTimer::timeout, this, &TFormPalms::Timer1Timer);
-    Timer2 = new QTimer(this);
-    Timer2->setObjectName(QStringLiteral("Timer2"));
-    Timer2->setInterval(2000);
-    connect(Timer2, &QTimer::timeout, this, &TFormPalms::Timer2Timer);
-    Timer3 = new QTimer(this);
-    Timer3->setObjectName(QStringLiteral("Timer3"));
-    Timer3->setInterval(2000);
-    Timer3->setSingleShot(true);
-    connect(Timer3, &QTimer::timeout, this, &TFormPalms::Timer3Timer);
-
-    // The normal size is the design size. The window may still be maximised,
-    // which is how the network address boxes on its right come into view.
-    setMinimumSize(kClientWidth, kClientHeight);
-    resize(kClientWidth, kClientHeight);
+    // The normal size is the design size, centred on the desktop. The window
+    // may still be maximised, which is how the network address boxes on its
+    // right come into view.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(
             QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
     layoutBars();
 }
 
+TFormPalms::~TFormPalms() = default;
+
+void TFormPalms::start(Databases& dbs)
+{
+    m_switches = std::make_unique<Switches>(dbs);
+    m_establishmentName = ReadEstablishmentName();
+    DatabaseStartup startup(dbs, [this](const QString& address) { showConnectionError(address); });
+    FormCreate(startup);
+    // Armed only now, so the relay never starts inside the connection error
+    // dialog's modal loop while start-up is still under way.
+    Timer3->start();
+}
+
+// ---------------------------------------------------------------------------
+// Controls
+
+void TFormPalms::applyDesignedLook()
+{
+    // The designed fonts are chosen here, where the installed families are
+    // known: each falls back to a look-alike on machines without it.
+    setFont(AquaLightSlate::windowFont());
+    m_ui->TitleLabel->setFont(AquaLightSlate::arial(24, true));
+    for (QLabel* line : { m_ui->BannerLabel1, m_ui->BannerLabel2, m_ui->BannerLabel3 })
+        line->setFont(AquaLightSlate::bookman(19, true));
+    m_ui->PortsTitle->setFont(AquaLightSlate::arial(13, true));
+    // The address boxes' style sheet paints their whole background, rounded
+    // border included, not only the frame.
+    for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
+        addressBox(box)->setAttribute(Qt::WA_StyledBackground);
+    m_ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
+}
+
+void TFormPalms::createTimers()
+{
+    auto makeTimer = [this](const char* name, int interval, void (TFormPalms::*handler)()) {
+        auto* timer = new QTimer(this);
+        timer->setObjectName(QLatin1String(name));
+        timer->setInterval(interval);
+        connect(timer, &QTimer::timeout, this, handler);
+        return timer;
+    };
+    Timer1 = makeTimer("Timer1", 400, &TFormPalms::Timer1Timer);
+    Timer2 = makeTimer("Timer2", 2000, &TFormPalms::Timer2Timer);
+    Timer3 = makeTimer("Timer3", 2000, &TFormPalms::Timer3Timer);
+    Timer3->setSingleShot(true);
+}
+
+QComboBox* TFormPalms::destinationBox(int box) const
+{
+    QComboBox* const boxes[]
+        = { m_ui->ComboBox1, m_ui->ComboBox2, m_ui->ComboBox3, m_ui->ComboBox4, m_ui->ComboBox5 };
+    return box >= 1 && box <= 5 ? boxes[box - 1] : nullptr;
+}
+
+QGroupBox* TFormPalms::addressBox(int box) const
+{
+    QGroupBox* const boxes[]
+        = { m_ui->GroupBox1, m_ui->GroupBox2, m_ui->GroupBox3, m_ui->GroupBox4, m_ui->GroupBox5 };
+    return box >= 1 && box <= 5 ? boxes[box - 1] : nullptr;
+}
+
+QLineEdit* TFormPalms::addressField(int printer) const
+{
+    QLineEdit* const fields[] = { m_ui->Edit23, m_ui->Edit24, m_ui->Edit25, m_ui->Edit26, m_ui->Edit27 };
+    return printer >= 0 && printer < 5 ? fields[printer] : nullptr;
+}
+
+QLineEdit* TFormPalms::portField(int slot) const
+{
+    QLineEdit* const fields[] = { m_ui->Edit29, m_ui->Edit30, m_ui->Edit31, m_ui->Edit32, m_ui->Edit33 };
+    return slot >= 0 && slot < 5 ? fields[slot] : nullptr;
+}
+
+QButtonGroup* TFormPalms::radioButtons(int group) const
+{
+    return group == 1 ? m_radio1 : m_radio2;
+}
+
+// The bars span the whole width, however wide the window is.
 void TFormPalms::layoutBars()
 {
-    const int width = m_client->width();
-    const int height = m_client->height();
-    m_topBar->setGeometry(0, 0, width, kTopBarHeight);
-    m_bottomBar->setGeometry(0, height - kBottomBarHeight, width, kBottomBarHeight);
+    const int width = m_ui->ClientArea->width();
+    const int height = m_ui->ClientArea->height();
+    m_ui->TopBar->setGeometry(0, 0, width, kTopBarHeight);
+    m_ui->BottomBar->setGeometry(0, height - kBottomBarHeight, width, kBottomBarHeight);
 }
 
 bool TFormPalms::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_client && event->type() == QEvent::Resize) {
+    if (watched == m_ui->ClientArea && event->type() == QEvent::Resize) {
         layoutBars();
         return false;
     }
     if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
-        for (int box = 1; box <= 5; ++box) {
-            if (watched != destinationBoxes[box - 1])
+        for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box) {
+            if (watched != destinationBox(box))
                 continue;
             // Opening the drop-down list is not leaving the box, nor is
             // switching to another window: the box is still the window's
@@ -330,33 +206,15 @@ bool TFormPalms::eventFilter(QObject* watched, QEvent* event)
 // ---------------------------------------------------------------------------
 // Start-up
 
-void TFormPalms::readEstablishmentName()
-{
-    LineList establishment;
-    try {
-        if (establishment.load(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kEstablishment))))
-            m_establishmentName = establishment.line(0);
-    } catch (const std::exception&) {
-        // The name only decorates printed documents; without it they print
-        // a blank line where it goes.
-        m_establishmentName.clear();
-    }
-}
-
-void TFormPalms::FormCreate()
+void TFormPalms::FormCreate(DatabaseStartup& startup)
 {
     try {
-        const QString address = Startup::ResolveServerAddress(
-            SettingsFolder::file(QString::fromLatin1(SettingsFolder::kNetworkSetup)));
-        Startup::OpenSuiteDatabase(
-            m_dbs.Logon, address, [this](const QString& failed) { showConnectionError(failed); });
-        for (QLineEdit* port : { Edit29, Edit30, Edit31, Edit32, Edit33 })
-            port->clear();
-        Startup::BootstrapSwitchTables(m_dbs);
+        startup.openSuiteDatabase();
+        for (int slot = 0; slot < PrinterSettings::kPortPaths; ++slot)
+            portField(slot)->clear();
+        startup.createSwitchTables();
         AppTitle::set(QStringLiteral("Interface Zelbor Tablet"));
         fillDestinationLists();
-        Edit22->setText(kDefaultFeedLines);
-        Edit28->setText(kDefaultFontSize);
         loadPrinterSettings();
     } catch (const std::exception& error) {
         showError(errorText(error));
@@ -372,38 +230,57 @@ void TFormPalms::showConnectionError(const QString& address)
 void TFormPalms::fillDestinationLists()
 {
     const QStringList printers = QPrinterInfo::availablePrinterNames();
-    for (int i = 0; i < 5; ++i) {
-        QComboBox* box = destinationBoxes[i];
-        box->addItems(printers);
-        box->addItem(kInformarPorta);
-        if (i > 0) // the bill never goes to the kitchen monitor
-            box->addItem(kMonitorCozinha);
-        box->addItem(kNaoImprimir);
-        box->addItem(kVisualizar);
-        box->setCurrentIndex(-1);
-        box->setEditText(QString());
+    for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box) {
+        QComboBox* combo = destinationBox(box);
+        combo->addItems(printers);
+        combo->addItem(DestinationWords::kPort);
+        if (box != PrinterSettings::kBillBox) // the bill never goes to the kitchen monitor
+            combo->addItem(DestinationWords::kMonitor);
+        combo->addItem(DestinationWords::kNone);
+        combo->addItem(DestinationWords::kViewer);
+        combo->setCurrentIndex(-1);
+        combo->setEditText(QString());
     }
 }
 
+// The starting feed and font size, then the file's settings when it exists.
 void TFormPalms::loadPrinterSettings()
 {
-    if (!Memo2.load(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings))))
-        return;
-    ComboBox1->setEditText(Memo2.line(0));
-    ComboBox2->setEditText(Memo2.line(1));
-    // Line 3 repeats line 2 and wins over it.
-    for (int line : { 2, 3 }) {
-        if (const std::optional<int> feed = ReadWholeNumber(Memo2.line(line)))
-            Edit22->setText(QString::number(*feed));
-    }
-    ComboBox3->setEditText(Memo2.line(4));
-    ComboBox4->setEditText(Memo2.line(5));
-    ComboBox5->setEditText(Memo2.line(6));
-    CheckBox1->setChecked(Memo2.line(7) == QLatin1String("S"));
-    QLineEdit* const fields[]
-        = { Edit23, Edit24, Edit25, Edit26, Edit27, Edit28, Edit29, Edit30, Edit31, Edit32, Edit33 };
-    for (int i = 0; i < 11; ++i)
-        fields[i]->setText(TrimText(Memo2.line(8 + i)));
+    m_ui->Edit22->setText(QString::number(PrinterSettings::kDefaultFeedLines));
+    m_ui->Edit28->setText(QString::number(PrinterSettings::kDefaultFontSize));
+    if (const std::optional<PrinterSettings> settings = m_printerSettings.load())
+        showPrinterSettings(*settings);
+}
+
+void TFormPalms::showPrinterSettings(const PrinterSettings& settings)
+{
+    for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
+        destinationBox(box)->setEditText(settings.destination(box));
+    // A feed count that is no whole number leaves the field as it is.
+    if (settings.feedLineCount())
+        m_ui->Edit22->setText(settings.feedLines);
+    m_ui->CheckBox1->setChecked(settings.groupItems);
+    for (int printer = 0; printer < PrinterSettings::kPrinterAddresses; ++printer)
+        addressField(printer)->setText(TrimText(settings.printerAddresses[printer]));
+    m_ui->Edit28->setText(TrimText(settings.kitchenFontSize));
+    for (int slot = 0; slot < PrinterSettings::kPortPaths; ++slot)
+        portField(slot)->setText(TrimText(settings.portPaths[slot]));
+}
+
+// The fields as they stand, blanks included.
+PrinterSettings TFormPalms::printerSettingsOfFields() const
+{
+    PrinterSettings settings;
+    for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
+        settings.destination(box) = destinationBox(box)->currentText();
+    settings.feedLines = m_ui->Edit22->text();
+    settings.groupItems = m_ui->CheckBox1->isChecked();
+    for (int printer = 0; printer < PrinterSettings::kPrinterAddresses; ++printer)
+        settings.printerAddresses[printer] = addressField(printer)->text();
+    settings.kitchenFontSize = m_ui->Edit28->text();
+    for (int slot = 0; slot < PrinterSettings::kPortPaths; ++slot)
+        settings.portPaths[slot] = portField(slot)->text();
+    return settings;
 }
 
 void TFormPalms::showEvent(QShowEvent* event)
@@ -415,13 +292,15 @@ void TFormPalms::showEvent(QShowEvent* event)
 }
 
 // ---------------------------------------------------------------------------
-// Switches
+// Switches: item 0 of a radio group is "on", item 1 "off".
 
 void TFormPalms::FormShow()
 {
+    if (!m_switches)
+        return;
     try {
-        setRadioIndex(1, m_fechar.readFirst() == QLatin1String("S") ? 0 : 1);
-        setRadioIndex(2, m_promocao.readFirst() == QLatin1String("S") ? 0 : 1);
+        setRadioIndex(1, m_switches->isOn(Switches::Switch::WaitersCloseAccounts) ? 0 : 1);
+        setRadioIndex(2, m_switches->isOn(Switches::Switch::Promotion) ? 0 : 1);
     } catch (const std::exception& error) {
         showError(errorText(error));
     }
@@ -429,16 +308,16 @@ void TFormPalms::FormShow()
 
 int TFormPalms::radioIndex(const QGroupBox* group) const
 {
-    if (group == RadioGroup1)
+    if (group == m_ui->RadioGroup1)
         return m_radio1->checkedId();
-    if (group == RadioGroup2)
+    if (group == m_ui->RadioGroup2)
         return m_radio2->checkedId();
     return -1;
 }
 
 void TFormPalms::setRadioIndex(int group, int index)
 {
-    QButtonGroup* buttons = group == 1 ? m_radio1 : m_radio2;
+    QButtonGroup* buttons = radioButtons(group);
     if (buttons->checkedId() == index)
         return;
     {
@@ -450,9 +329,11 @@ void TFormPalms::setRadioIndex(int group, int index)
 
 void TFormPalms::writeSwitch(int group)
 {
-    SwitchTable& table = group == 1 ? m_fechar : m_promocao;
-    const int index = group == 1 ? m_radio1->checkedId() : m_radio2->checkedId();
-    table.write(index == 1 ? QStringLiteral("N") : QStringLiteral("S"));
+    if (!m_switches)
+        return;
+    const Switches::Switch which
+        = group == 1 ? Switches::Switch::WaitersCloseAccounts : Switches::Switch::Promotion;
+    m_switches->set(which, radioButtons(group)->checkedId() != 1);
 }
 
 void TFormPalms::RadioGroup1Click()
@@ -484,14 +365,15 @@ void TFormPalms::ComboBoxEnter(int)
 
 void TFormPalms::ComboBoxExit(int box)
 {
-    if (box >= 1 && box <= 5 && destinationBoxes[box - 1]->currentText() == kInformarPorta)
-        Panel1->show();
+    if (const QComboBox* combo = destinationBox(box);
+        combo && combo->currentText() == DestinationWords::kPort)
+        m_ui->Panel1->show();
 }
 
 void TFormPalms::Timer1Timer()
 {
-    for (int i = 0; i < 5; ++i)
-        addressBoxes[i]->setVisible(destinationBoxes[i]->currentText().startsWith(QLatin1String("PS")));
+    for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
+        addressBox(box)->setVisible(destinationBox(box)->currentText().startsWith(QLatin1String("PS")));
 }
 
 // ---------------------------------------------------------------------------
@@ -499,29 +381,16 @@ void TFormPalms::Timer1Timer()
 
 void TFormPalms::Button3Click()
 {
-    Panel1->hide();
-    for (QGroupBox* group : addressBoxes)
-        group->hide();
+    m_ui->Panel1->hide();
+    for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
+        addressBox(box)->hide();
     Timer1->stop();
 
-    if (!ReadWholeNumber(Edit22->text()))
-        Edit22->setText(kDefaultFeedLines);
-
-    Memo2.clear();
-    Memo2.add(ComboBox1->currentText());
-    Memo2.add(ComboBox2->currentText());
-    Memo2.add(Edit22->text());
-    Memo2.add(Edit22->text());
-    Memo2.add(ComboBox3->currentText());
-    Memo2.add(ComboBox4->currentText());
-    Memo2.add(ComboBox5->currentText());
-    Memo2.add(CheckBox1->isChecked() ? QStringLiteral("S") : QStringLiteral("N"));
-    for (QLineEdit* field :
-        { Edit23, Edit24, Edit25, Edit26, Edit27, Edit28, Edit29, Edit30, Edit31, Edit32, Edit33 })
-        Memo2.add(field->text());
+    if (!ReadWholeNumber(m_ui->Edit22->text()))
+        m_ui->Edit22->setText(QString::number(PrinterSettings::kDefaultFeedLines));
 
     try {
-        Memo2.save(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
+        m_printerSettings.save(printerSettingsOfFields());
     } catch (const std::exception& error) {
         showError(errorText(error));
         return;
@@ -574,22 +443,19 @@ void TFormPalms::runRelayCycle()
 
 QString TFormPalms::destinationText(int box) const
 {
-    if (box < 1 || box > 5)
-        return QString();
-    return destinationBoxes[box - 1]->currentText();
+    const QComboBox* combo = destinationBox(box);
+    return combo ? combo->currentText() : QString();
 }
 
 QString TFormPalms::feedLinesText() const
 {
-    return Edit22->text();
+    return m_ui->Edit22->text();
 }
 
 QString TFormPalms::portPath(int slot) const
 {
-    const QLineEdit* const ports[] = { Edit29, Edit30, Edit31, Edit32, Edit33 };
-    if (slot < 0 || slot > 4)
-        return QString();
-    return ports[slot]->text();
+    const QLineEdit* field = portField(slot);
+    return field ? field->text() : QString();
 }
 
 // ---------------------------------------------------------------------------

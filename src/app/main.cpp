@@ -91,14 +91,17 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    TFormPalms window(dbs);
+    // The window's controls first, then its creation handler against the
+    // databases; the start timer is armed when the handler is done.
+    TFormPalms window;
+    window.start(dbs);
 
     // The relay reads the window's fields as its live settings and reports to
     // it; the first cycle runs when the start timer has switched Timer2 on.
     AppOutputChannels outputs;
     SystemClock clock;
-    RelayContext relay { dbs, window, outputs, window, clock, window.Memo2, window.PrintBuffer,
-        RegionalSettings::system(), window.establishmentName() };
+    RelayContext relay { dbs, window, outputs, window, clock, window.printerSettingsLines(),
+        window.printBuffer(), RegionalSettings::system(), window.establishmentName() };
     RelayCycle cycle(relay);
     window.setRelayCycle([&cycle] { cycle.run(); });
     // "Abortar" in the connection error dialog asked to end: the event loop

@@ -1,7 +1,9 @@
+#include <array>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -76,8 +79,120 @@ QStringList fileLines(const QString& path)
     return text.split(QStringLiteral("\r\n"));
 }
 
+// The window's controls, found by their design names.
+struct Controls {
+    explicit Controls(const TFormPalms& w)
+        : ComboBox1(need<QComboBox>(w, "ComboBox1"))
+        , ComboBox2(need<QComboBox>(w, "ComboBox2"))
+        , ComboBox3(need<QComboBox>(w, "ComboBox3"))
+        , ComboBox4(need<QComboBox>(w, "ComboBox4"))
+        , ComboBox5(need<QComboBox>(w, "ComboBox5"))
+        , CheckBox1(need<QCheckBox>(w, "CheckBox1"))
+        , Edit22(need<QLineEdit>(w, "Edit22"))
+        , Edit23(need<QLineEdit>(w, "Edit23"))
+        , Edit24(need<QLineEdit>(w, "Edit24"))
+        , Edit25(need<QLineEdit>(w, "Edit25"))
+        , Edit26(need<QLineEdit>(w, "Edit26"))
+        , Edit27(need<QLineEdit>(w, "Edit27"))
+        , Edit28(need<QLineEdit>(w, "Edit28"))
+        , Edit29(need<QLineEdit>(w, "Edit29"))
+        , Edit30(need<QLineEdit>(w, "Edit30"))
+        , Edit31(need<QLineEdit>(w, "Edit31"))
+        , Edit32(need<QLineEdit>(w, "Edit32"))
+        , Edit33(need<QLineEdit>(w, "Edit33"))
+        , RadioGroup1(need<QGroupBox>(w, "RadioGroup1"))
+        , RadioGroup2(need<QGroupBox>(w, "RadioGroup2"))
+        , Button3(need<QPushButton>(w, "Button3"))
+        , BitBtn1(need<QPushButton>(w, "BitBtn1"))
+        , Panel1(need<QWidget>(w, "Panel1"))
+        , GroupBox1(need<QGroupBox>(w, "GroupBox1"))
+        , GroupBox2(need<QGroupBox>(w, "GroupBox2"))
+        , GroupBox3(need<QGroupBox>(w, "GroupBox3"))
+        , GroupBox4(need<QGroupBox>(w, "GroupBox4"))
+        , GroupBox5(need<QGroupBox>(w, "GroupBox5"))
+        , addressBoxes { GroupBox1, GroupBox2, GroupBox3, GroupBox4, GroupBox5 }
+        , Timer1(need<QTimer>(w, "Timer1"))
+        , Timer2(need<QTimer>(w, "Timer2"))
+        , Timer3(need<QTimer>(w, "Timer3"))
+    {
+    }
+
+    template <typename T> static T* need(const QObject& parent, const char* name)
+    {
+        T* child = parent.findChild<T*>(QString::fromLatin1(name));
+        if (!child)
+            throw std::runtime_error(std::string("no control named ") + name);
+        return child;
+    }
+
+    QComboBox* ComboBox1;
+    QComboBox* ComboBox2;
+    QComboBox* ComboBox3;
+    QComboBox* ComboBox4;
+    QComboBox* ComboBox5;
+    QCheckBox* CheckBox1;
+    QLineEdit* Edit22;
+    QLineEdit* Edit23;
+    QLineEdit* Edit24;
+    QLineEdit* Edit25;
+    QLineEdit* Edit26;
+    QLineEdit* Edit27;
+    QLineEdit* Edit28;
+    QLineEdit* Edit29;
+    QLineEdit* Edit30;
+    QLineEdit* Edit31;
+    QLineEdit* Edit32;
+    QLineEdit* Edit33;
+    QGroupBox* RadioGroup1;
+    QGroupBox* RadioGroup2;
+    QPushButton* Button3;
+    QPushButton* BitBtn1;
+    QWidget* Panel1;
+    QGroupBox* GroupBox1;
+    QGroupBox* GroupBox2;
+    QGroupBox* GroupBox3;
+    QGroupBox* GroupBox4;
+    QGroupBox* GroupBox5;
+    std::array<QGroupBox*, 5> addressBoxes;
+    QTimer* Timer1;
+    QTimer* Timer2;
+    QTimer* Timer3;
+};
+
+// A window built but not started: no database is opened, so these tests need
+// no server. The settings folder is an empty temporary folder.
+class MainWindowLayoutTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        AppTitle::set(QStringLiteral("Zelbor 20plus"));
+    }
+
+    TFormPalms& window()
+    {
+        if (!m_window)
+            m_window = std::make_unique<TFormPalms>();
+        return *m_window;
+    }
+
+    void showWindow()
+    {
+        window().show();
+        window().activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window()));
+    }
+
+    QString settingsFile(const QString& name) const { return m_dir.filePath(name); }
+
+    QTemporaryDir m_dir;
+    testsupport::SettingsFolderGuard m_folder { m_dir.path() };
+    MessageBoxes m_boxes;
+    std::unique_ptr<TFormPalms> m_window;
+};
+
 // A fresh pair of databases, the settings folder pointed at it, and the window
-// built against it.
+// built and started against it.
 class MainWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { AppTitle::set(QStringLiteral("Zelbor 20plus")); }
@@ -86,7 +201,8 @@ protected:
     {
         if (!m_window) {
             m_dbs = m_pair.connect();
-            m_window = std::make_unique<TFormPalms>(*m_dbs);
+            m_window = std::make_unique<TFormPalms>();
+            m_window->start(*m_dbs);
         }
         return *m_window;
     }
@@ -116,12 +232,12 @@ protected:
     std::unique_ptr<TFormPalms> m_window;
 };
 
-TEST_F(MainWindowTest, BuildsTheDesignedWindowAndPreparesTheFields)
+TEST_F(MainWindowLayoutTest, BuildsTheDesignedWindow)
 {
     TFormPalms& w = window();
+    const Controls c(w);
     EXPECT_EQ(w.windowTitle(), QStringLiteral("Interface Zelbor / Mobile"));
     EXPECT_EQ(w.size(), QSize(595, 457));
-    EXPECT_EQ(AppTitle::get(), QStringLiteral("Interface Zelbor Tablet"));
     // Qt's display name stays unset: the platform would append it to the caption
     // of every window ("Interface Zelbor / Mobile — Interface Zelbor Tablet").
     EXPECT_EQ(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
@@ -150,14 +266,14 @@ TEST_F(MainWindowTest, BuildsTheDesignedWindowAndPreparesTheFields)
         ASSERT_NE(widget, nullptr) << p.name;
         EXPECT_EQ(widget->geometry(), p.geometry) << p.name;
     }
-    EXPECT_EQ(w.CheckBox1->pos(), QPoint(419, 259));
-    EXPECT_EQ(w.CheckBox1->text(), QStringLiteral("Agrupar itens"));
-    EXPECT_EQ(w.Button3->text(), QStringLiteral("Confirmar/Gravar"));
-    EXPECT_EQ(w.BitBtn1->text(), QStringLiteral("Fechar"));
-    EXPECT_EQ(w.RadioGroup1->title(), QStringLiteral("Garçom pode fechar conta?"));
-    EXPECT_EQ(w.RadioGroup2->title(), QStringLiteral("Ativar Promoção?"));
-    EXPECT_EQ(w.GroupBox1->title(), QStringLiteral("| End Rede Imp (0) |"));
-    EXPECT_EQ(w.GroupBox5->title(), QStringLiteral("| End Rede Imp (4) |"));
+    EXPECT_EQ(c.CheckBox1->pos(), QPoint(419, 259));
+    EXPECT_EQ(c.CheckBox1->text(), QStringLiteral("Agrupar itens"));
+    EXPECT_EQ(c.Button3->text(), QStringLiteral("Confirmar/Gravar"));
+    EXPECT_EQ(c.BitBtn1->text(), QStringLiteral("Fechar"));
+    EXPECT_EQ(c.RadioGroup1->title(), QStringLiteral("Garçom pode fechar conta?"));
+    EXPECT_EQ(c.RadioGroup2->title(), QStringLiteral("Ativar Promoção?"));
+    EXPECT_EQ(c.GroupBox1->title(), QStringLiteral("| End Rede Imp (0) |"));
+    EXPECT_EQ(c.GroupBox5->title(), QStringLiteral("| End Rede Imp (4) |"));
 
     QStringList labels;
     for (const QLabel* label : w.findChildren<QLabel*>())
@@ -168,39 +284,92 @@ TEST_F(MainWindowTest, BuildsTheDesignedWindowAndPreparesTheFields)
              "Tamanho da fonte", "Informe Postas", "Imp 0", "Imp 4" })
         EXPECT_TRUE(labels.contains(QString::fromUtf8(caption))) << caption;
 
-    // Starting values after the creation handler.
-    EXPECT_EQ(w.Edit22->text(), QStringLiteral("7"));
-    EXPECT_EQ(w.Edit28->text(), QStringLiteral("8"));
-    EXPECT_EQ(w.Edit23->text(), QStringLiteral("Edit23"));
-    EXPECT_EQ(w.Edit27->text(), QStringLiteral("Edit27"));
-    for (QLineEdit* port : { w.Edit29, w.Edit30, w.Edit31, w.Edit32, w.Edit33 })
-        EXPECT_EQ(port->text(), QString());
-    EXPECT_FALSE(w.CheckBox1->isChecked());
-    EXPECT_TRUE(w.Panel1->isHidden());
-    for (QGroupBox* box : w.addressBoxes)
+    // The design state, before any creation step has run.
+    EXPECT_EQ(c.Edit22->text(), QStringLiteral("Edit22"));
+    EXPECT_EQ(c.Edit28->text(), QStringLiteral("Edit22"));
+    EXPECT_EQ(c.Edit23->text(), QStringLiteral("Edit23"));
+    EXPECT_EQ(c.Edit29->text(), QStringLiteral("Edit29"));
+    EXPECT_EQ(c.Edit33->text(), QStringLiteral("Edit33"));
+    EXPECT_EQ(c.ComboBox1->count(), 0);
+    EXPECT_FALSE(c.CheckBox1->isChecked());
+    EXPECT_TRUE(c.Panel1->isHidden());
+    for (QGroupBox* box : c.addressBoxes)
         EXPECT_TRUE(box->isHidden());
-    EXPECT_FALSE(w.Timer1->isActive());
-    EXPECT_EQ(w.Timer1->interval(), 400);
-    EXPECT_FALSE(w.Timer2->isActive());
-    EXPECT_EQ(w.Timer2->interval(), 2000);
-    EXPECT_TRUE(w.Timer3->isActive());
-    EXPECT_TRUE(w.Timer3->isSingleShot());
-    EXPECT_EQ(w.Timer3->interval(), 2000);
-    EXPECT_EQ(w.radioIndex(w.RadioGroup1), -1);
+    EXPECT_FALSE(c.Timer1->isActive());
+    EXPECT_EQ(c.Timer1->interval(), 400);
+    EXPECT_FALSE(c.Timer2->isActive());
+    EXPECT_EQ(c.Timer2->interval(), 2000);
+    EXPECT_FALSE(c.Timer3->isActive()); // armed by start(), after the creation steps
+    EXPECT_TRUE(c.Timer3->isSingleShot());
+    EXPECT_EQ(c.Timer3->interval(), 2000);
+    EXPECT_EQ(w.radioIndex(c.RadioGroup1), -1);
+    EXPECT_EQ(AppTitle::get(), QStringLiteral("Zelbor 20plus"));
     EXPECT_TRUE(m_boxes.seen().empty());
 }
 
-// The window wears the program's style with its designed fonts (or their
-// stand-ins): the style sheet must not swallow them.
-TEST_F(MainWindowTest, StyleKeepsTheDesignedFonts)
+TEST_F(MainWindowTest, StartPreparesTheFields)
+{
+    TFormPalms& w = window();
+    const Controls c(w);
+    EXPECT_EQ(AppTitle::get(), QStringLiteral("Interface Zelbor Tablet"));
+
+    // Starting values after the creation handler.
+    EXPECT_EQ(c.Edit22->text(), QStringLiteral("7"));
+    EXPECT_EQ(c.Edit28->text(), QStringLiteral("8"));
+    EXPECT_EQ(c.Edit23->text(), QStringLiteral("Edit23"));
+    EXPECT_EQ(c.Edit27->text(), QStringLiteral("Edit27"));
+    for (QLineEdit* port : { c.Edit29, c.Edit30, c.Edit31, c.Edit32, c.Edit33 })
+        EXPECT_EQ(port->text(), QString());
+    EXPECT_FALSE(c.CheckBox1->isChecked());
+    EXPECT_TRUE(c.Panel1->isHidden());
+    for (QGroupBox* box : c.addressBoxes)
+        EXPECT_TRUE(box->isHidden());
+    EXPECT_FALSE(c.Timer1->isActive());
+    EXPECT_EQ(c.Timer1->interval(), 400);
+    EXPECT_FALSE(c.Timer2->isActive());
+    EXPECT_EQ(c.Timer2->interval(), 2000);
+    EXPECT_TRUE(c.Timer3->isActive());
+    EXPECT_TRUE(c.Timer3->isSingleShot());
+    EXPECT_EQ(c.Timer3->interval(), 2000);
+    EXPECT_EQ(w.radioIndex(c.RadioGroup1), -1);
+    EXPECT_TRUE(m_boxes.seen().empty());
+}
+
+// The designed layout places every control at fixed coordinates: no caption
+// may be cut off, with the program's style and fonts applied.
+TEST_F(MainWindowLayoutTest, EveryCaptionShowsWhole)
 {
     const QString sheet = qApp->styleSheet();
     const QFont font = QApplication::font();
     const QPalette palette = QApplication::palette();
     AquaLightSlate::apply(*qApp);
     {
-        auto dbs = m_pair.connect();
-        TFormPalms w(*dbs);
+        TFormPalms w;
+        for (const QLabel* label : w.findChildren<QLabel*>()) {
+            EXPECT_GE(label->width(), label->sizeHint().width()) << label->text().toStdString();
+            EXPECT_GE(label->height(), label->sizeHint().height()) << label->text().toStdString();
+        }
+        for (const QAbstractButton* button : w.findChildren<QAbstractButton*>()) {
+            EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+            EXPECT_GE(button->height(), button->sizeHint().height()) << button->text().toStdString();
+        }
+    }
+    qApp->setStyleSheet(sheet);
+    QApplication::setFont(font);
+    QApplication::setPalette(palette);
+}
+
+// The window wears the program's style with its designed fonts (or their
+// stand-ins): the style sheet must not swallow them.
+TEST_F(MainWindowLayoutTest, StyleKeepsTheDesignedFonts)
+{
+    const QString sheet = qApp->styleSheet();
+    const QFont font = QApplication::font();
+    const QPalette palette = QApplication::palette();
+    AquaLightSlate::apply(*qApp);
+    {
+        TFormPalms w;
+        const Controls c(w);
         auto labelNamed = [&w](const char* text) {
             for (QLabel* label : w.findChildren<QLabel*>()) {
                 if (label->text() == QString::fromUtf8(text))
@@ -217,7 +386,7 @@ TEST_F(MainWindowTest, StyleKeepsTheDesignedFonts)
         EXPECT_EQ(QFontInfo(banner->font()).pixelSize(), 19);
         EXPECT_TRUE(banner->font().bold());
         EXPECT_EQ(QFontInfo(caption->font()).pixelSize(), 11);
-        EXPECT_EQ(QFontInfo(w.Edit22->font()).pixelSize(), 11);
+        EXPECT_EQ(QFontInfo(c.Edit22->font()).pixelSize(), 11);
         // Every caption fits beside or above its control inside the window.
         EXPECT_LE(banner->geometry().right(), 418);
         EXPECT_LE(labelNamed("controla e gerencia a comunicação")->geometry().right(), 418);
@@ -237,7 +406,7 @@ TEST_F(MainWindowTest, DestinationListsHoldThePrintersThenTheFixedWords)
     const QStringList kitchen
         = printers + QStringList { "Informar Porta", "Monitor Cozinha", "Nao Imprimir", "Visualizar" };
     for (int i = 0; i < 5; ++i) {
-        QComboBox* box = w.destinationBoxes[i];
+        QComboBox* box = w.destinationBox(i + 1);
         QStringList items;
         for (int j = 0; j < box->count(); ++j)
             items.append(box->itemText(j));
@@ -262,15 +431,16 @@ TEST_F(MainWindowTest, FirstSaveWithoutSettingsFileWritesTheStartingFields)
     EXPECT_EQ(m_boxes.seen()[0].icon, QMessageBox::NoIcon);
 }
 
-TEST_F(MainWindowTest, SaveValidatesOnlyTheFeedLinesAndKeepsBlanks)
+TEST_F(MainWindowLayoutTest, SaveValidatesOnlyTheFeedLinesAndKeepsBlanks)
 {
     TFormPalms& w = window();
-    w.ComboBox1->setEditText(QStringLiteral(" Caixa "));
-    w.ComboBox4->setEditText(QStringLiteral("Monitor Cozinha"));
-    w.Edit22->setText(QStringLiteral("abc"));
-    w.Edit28->setText(QStringLiteral("abc"));
-    w.Edit31->setText(QStringLiteral("  /dev/usb/lp0"));
-    w.CheckBox1->setChecked(true);
+    const Controls c(w);
+    c.ComboBox1->setEditText(QStringLiteral(" Caixa "));
+    c.ComboBox4->setEditText(QStringLiteral("Monitor Cozinha"));
+    c.Edit22->setText(QStringLiteral("abc"));
+    c.Edit28->setText(QStringLiteral("abc"));
+    c.Edit31->setText(QStringLiteral("  /dev/usb/lp0"));
+    c.CheckBox1->setChecked(true);
     w.Button3Click();
 
     const QStringList lines = fileLines(settingsFile("ImpPalm.INI"));
@@ -282,7 +452,7 @@ TEST_F(MainWindowTest, SaveValidatesOnlyTheFeedLinesAndKeepsBlanks)
     EXPECT_EQ(lines[7], QStringLiteral("S"));
     EXPECT_EQ(lines[13], QStringLiteral("abc"));
     EXPECT_EQ(lines[16], QStringLiteral("  /dev/usb/lp0"));
-    EXPECT_EQ(w.Edit22->text(), QStringLiteral("7"));
+    EXPECT_EQ(c.Edit22->text(), QStringLiteral("7"));
 }
 
 TEST_F(MainWindowTest, ShortSettingsFileLoadsMissingLinesAsEmpty)
@@ -291,20 +461,21 @@ TEST_F(MainWindowTest, ShortSettingsFileLoadsMissingLinesAsEmpty)
         "Caixa\r\nVisualizar\r\n5\r\n9\r\nMonitor Cozinha\r\n"
         "Nao Imprimir\r\nInformar Porta\r\nS\r\n  10.0.0.5  \r\nPS2\r\n");
     TFormPalms& w = window();
-    EXPECT_EQ(w.ComboBox1->currentText(), QStringLiteral("Caixa"));
-    EXPECT_EQ(w.ComboBox2->currentText(), QStringLiteral("Visualizar"));
-    EXPECT_EQ(w.Edit22->text(), QStringLiteral("9"));
-    EXPECT_EQ(w.ComboBox3->currentText(), QStringLiteral("Monitor Cozinha"));
-    EXPECT_EQ(w.ComboBox4->currentText(), QStringLiteral("Nao Imprimir"));
-    EXPECT_EQ(w.ComboBox5->currentText(), QStringLiteral("Informar Porta"));
-    EXPECT_TRUE(w.CheckBox1->isChecked());
-    EXPECT_EQ(w.Edit23->text(), QStringLiteral("10.0.0.5"));
-    EXPECT_EQ(w.Edit24->text(), QStringLiteral("PS2"));
+    const Controls c(w);
+    EXPECT_EQ(c.ComboBox1->currentText(), QStringLiteral("Caixa"));
+    EXPECT_EQ(c.ComboBox2->currentText(), QStringLiteral("Visualizar"));
+    EXPECT_EQ(c.Edit22->text(), QStringLiteral("9"));
+    EXPECT_EQ(c.ComboBox3->currentText(), QStringLiteral("Monitor Cozinha"));
+    EXPECT_EQ(c.ComboBox4->currentText(), QStringLiteral("Nao Imprimir"));
+    EXPECT_EQ(c.ComboBox5->currentText(), QStringLiteral("Informar Porta"));
+    EXPECT_TRUE(c.CheckBox1->isChecked());
+    EXPECT_EQ(c.Edit23->text(), QStringLiteral("10.0.0.5"));
+    EXPECT_EQ(c.Edit24->text(), QStringLiteral("PS2"));
     for (QLineEdit* field :
-        { w.Edit25, w.Edit26, w.Edit27, w.Edit28, w.Edit29, w.Edit30, w.Edit31, w.Edit32, w.Edit33 })
+        { c.Edit25, c.Edit26, c.Edit27, c.Edit28, c.Edit29, c.Edit30, c.Edit31, c.Edit32, c.Edit33 })
         EXPECT_EQ(field->text(), QString()) << field->objectName().toStdString();
     // The boxes show the text without selecting a list entry.
-    EXPECT_EQ(w.ComboBox2->currentIndex(), -1);
+    EXPECT_EQ(c.ComboBox2->currentIndex(), -1);
     EXPECT_TRUE(m_boxes.seen().empty());
 }
 
@@ -333,95 +504,101 @@ TEST(MainWindowSettingsLines, FeedLinesAndGroupingSwitch)
     for (const auto& c : cases) {
         pair.writeFile("ImpPalm.INI",
             QByteArray("a\r\nb\r\n") + c.line2 + "\r\n" + c.line3 + "\r\nc\r\nd\r\ne\r\n" + c.line7 + "\r\n");
-        TFormPalms w(*dbs);
-        EXPECT_EQ(w.Edit22->text(), QString::fromLatin1(c.feed)) << c.line2 << " / " << c.line3;
-        EXPECT_EQ(w.CheckBox1->isChecked(), c.grouped) << "line 7 '" << c.line7 << "'";
+        TFormPalms w;
+        w.start(*dbs);
+        const Controls controls(w);
+        EXPECT_EQ(controls.Edit22->text(), QString::fromLatin1(c.feed)) << c.line2 << " / " << c.line3;
+        EXPECT_EQ(controls.CheckBox1->isChecked(), c.grouped) << "line 7 '" << c.line7 << "'";
     }
 }
 
-TEST_F(MainWindowTest, SavingIntoAnUnwritableFileShowsTheErrorInstead)
+TEST_F(MainWindowLayoutTest, SavingIntoAnUnwritableFileShowsTheErrorInstead)
 {
     // A folder where the file should be: it cannot be written.
-    ASSERT_TRUE(QDir(m_pair.folder()).mkdir(QStringLiteral("ImpPalm.INI")));
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir(QStringLiteral("ImpPalm.INI")));
     TFormPalms& w = window();
-    w.Edit22->setText(QStringLiteral("12"));
+    const Controls c(w);
+    c.Edit22->setText(QStringLiteral("12"));
     w.Button3Click();
 
     ASSERT_EQ(m_boxes.seen().size(), 1u);
     EXPECT_TRUE(m_boxes.seen()[0].text.contains(QStringLiteral("ImpPalm.INI")))
         << m_boxes.seen()[0].text.toStdString();
     EXPECT_EQ(m_boxes.seen()[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(w.Edit22->text(), QStringLiteral("12"));
+    EXPECT_EQ(c.Edit22->text(), QStringLiteral("12"));
 }
 
 TEST_F(MainWindowTest, LeavingABoxThatReadsInformarPortaShowsThePortPanel)
 {
     showWindow();
     TFormPalms& w = window();
+    const Controls c(w);
     // The window opens with its focus in the first box, which counts as entering it.
-    EXPECT_EQ(QApplication::focusWidget(), w.ComboBox1);
-    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_EQ(QApplication::focusWidget(), c.ComboBox1);
+    EXPECT_TRUE(c.Timer1->isActive());
 
-    w.ComboBox2->setFocus(Qt::TabFocusReason);
-    QTest::keyClicks(w.ComboBox2, QStringLiteral("informar porta"));
-    w.Edit22->setFocus(Qt::TabFocusReason);
-    EXPECT_EQ(w.ComboBox2->currentText(), QStringLiteral("informar porta")); // typed text kept as typed
-    EXPECT_TRUE(w.Panel1->isHidden());
+    c.ComboBox2->setFocus(Qt::TabFocusReason);
+    QTest::keyClicks(c.ComboBox2, QStringLiteral("informar porta"));
+    c.Edit22->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(c.ComboBox2->currentText(), QStringLiteral("informar porta")); // typed text kept as typed
+    EXPECT_TRUE(c.Panel1->isHidden());
 
-    w.ComboBox2->setFocus(Qt::TabFocusReason);
-    w.ComboBox2->setEditText(QStringLiteral("Informar Porta"));
-    EXPECT_TRUE(w.Panel1->isHidden()); // only leaving the box shows it
-    w.Edit22->setFocus(Qt::TabFocusReason);
-    EXPECT_FALSE(w.Panel1->isHidden());
+    c.ComboBox2->setFocus(Qt::TabFocusReason);
+    c.ComboBox2->setEditText(QStringLiteral("Informar Porta"));
+    EXPECT_TRUE(c.Panel1->isHidden()); // only leaving the box shows it
+    c.Edit22->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(c.Panel1->isHidden());
 
     // Choosing the list entry works the same way, and the confirm button hides it.
     w.Button3Click();
-    EXPECT_TRUE(w.Panel1->isHidden());
+    EXPECT_TRUE(c.Panel1->isHidden());
     showWindow(); // active again after the saved message
-    w.ComboBox5->setFocus(Qt::TabFocusReason);
-    w.ComboBox5->setCurrentIndex(w.ComboBox5->findText(QStringLiteral("Informar Porta")));
-    w.Edit22->setFocus(Qt::TabFocusReason);
-    EXPECT_FALSE(w.Panel1->isHidden());
+    c.ComboBox5->setFocus(Qt::TabFocusReason);
+    c.ComboBox5->setCurrentIndex(c.ComboBox5->findText(QStringLiteral("Informar Porta")));
+    c.Edit22->setFocus(Qt::TabFocusReason);
+    EXPECT_FALSE(c.Panel1->isHidden());
 }
 
-TEST_F(MainWindowTest, TextsBeginningWithCapitalPsShowTheirAddressBox)
+TEST_F(MainWindowLayoutTest, TextsBeginningWithCapitalPsShowTheirAddressBox)
 {
     TFormPalms& w = window();
-    w.Edit22->setFocus(); // the window opens with its focus outside the boxes
+    const Controls c(w);
+    c.Edit22->setFocus(); // the window opens with its focus outside the boxes
     showWindow();
-    EXPECT_FALSE(w.Timer1->isActive());
-    w.ComboBox1->setFocus(Qt::TabFocusReason);
-    EXPECT_TRUE(w.Timer1->isActive());
+    EXPECT_FALSE(c.Timer1->isActive());
+    c.ComboBox1->setFocus(Qt::TabFocusReason);
+    EXPECT_TRUE(c.Timer1->isActive());
 
-    w.ComboBox1->setEditText(QStringLiteral("PS1"));
-    w.ComboBox3->setEditText(QStringLiteral("ps1"));
-    w.ComboBox4->setEditText(QStringLiteral("Ps1"));
-    w.ComboBox5->setEditText(QStringLiteral("PS"));
+    c.ComboBox1->setEditText(QStringLiteral("PS1"));
+    c.ComboBox3->setEditText(QStringLiteral("ps1"));
+    c.ComboBox4->setEditText(QStringLiteral("Ps1"));
+    c.ComboBox5->setEditText(QStringLiteral("PS"));
     QTest::qWait(500); // one Timer1 tick
-    EXPECT_FALSE(w.GroupBox1->isHidden());
-    EXPECT_TRUE(w.GroupBox2->isHidden());
-    EXPECT_TRUE(w.GroupBox3->isHidden());
-    EXPECT_TRUE(w.GroupBox4->isHidden());
-    EXPECT_FALSE(w.GroupBox5->isHidden());
+    EXPECT_FALSE(c.GroupBox1->isHidden());
+    EXPECT_TRUE(c.GroupBox2->isHidden());
+    EXPECT_TRUE(c.GroupBox3->isHidden());
+    EXPECT_TRUE(c.GroupBox4->isHidden());
+    EXPECT_FALSE(c.GroupBox5->isHidden());
 
     // The boxes follow the text while Timer1 runs.
-    w.ComboBox1->setEditText(QStringLiteral("Visualizar"));
+    c.ComboBox1->setEditText(QStringLiteral("Visualizar"));
     w.Timer1Timer();
-    EXPECT_TRUE(w.GroupBox1->isHidden());
+    EXPECT_TRUE(c.GroupBox1->isHidden());
 
     w.Button3Click();
-    EXPECT_FALSE(w.Timer1->isActive());
-    EXPECT_TRUE(w.GroupBox5->isHidden());
+    EXPECT_FALSE(c.Timer1->isActive());
+    EXPECT_TRUE(c.GroupBox5->isHidden());
 }
 
 TEST_F(MainWindowTest, FirstShowAgainstEmptySwitchTablesWritesN)
 {
     showWindow();
     TFormPalms& w = window();
+    const Controls c(w);
     EXPECT_EQ(switchRows("FECHAR"), QStringLiteral("N"));
     EXPECT_EQ(switchRows("PROMOCAO"), QStringLiteral("N"));
-    EXPECT_EQ(w.radioIndex(w.RadioGroup1), 1);
-    EXPECT_EQ(w.radioIndex(w.RadioGroup2), 1);
+    EXPECT_EQ(w.radioIndex(c.RadioGroup1), 1);
+    EXPECT_EQ(w.radioIndex(c.RadioGroup2), 1);
     EXPECT_TRUE(m_boxes.seen().empty());
 }
 
@@ -433,14 +610,15 @@ TEST_F(MainWindowTest, ShowLoadsTheSwitchesAndClicksWriteThem)
     m_pair.execInterface(QStringLiteral("insert into PROMOCAO values ('s')"));
     showWindow();
     TFormPalms& w = window();
-    EXPECT_EQ(w.radioIndex(w.RadioGroup1), 0);
-    EXPECT_EQ(w.radioIndex(w.RadioGroup2), 1); // only a capital S counts
+    const Controls c(w);
+    EXPECT_EQ(w.radioIndex(c.RadioGroup1), 0);
+    EXPECT_EQ(w.radioIndex(c.RadioGroup2), 1); // only a capital S counts
     EXPECT_EQ(switchRows("FECHAR"), QStringLiteral("S"));
     EXPECT_EQ(switchRows("PROMOCAO"), QStringLiteral("N"));
 
-    auto* fechaConta = w.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item0"));
-    auto* naoFecha = w.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item1"));
-    auto* ativada = w.RadioGroup2->findChild<QRadioButton*>(QStringLiteral("RadioGroup2Item0"));
+    auto* fechaConta = c.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item0"));
+    auto* naoFecha = c.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item1"));
+    auto* ativada = c.RadioGroup2->findChild<QRadioButton*>(QStringLiteral("RadioGroup2Item0"));
     ASSERT_TRUE(fechaConta && naoFecha && ativada);
     EXPECT_EQ(fechaConta->text(), QStringLiteral("Fecha conta"));
     EXPECT_EQ(naoFecha->text(), QStringLiteral("Nao fecha a conta"));
@@ -462,6 +640,7 @@ TEST_F(MainWindowTest, ShowLoadsTheSwitchesAndClicksWriteThem)
 TEST_F(MainWindowTest, MissingSwitchTableIsReportedAndTheWindowStillShows)
 {
     TFormPalms& w = window();
+    const Controls c(w);
     m_pair.execInterface(QStringLiteral("DROP TABLE FECHAR"));
     showWindow();
     ASSERT_EQ(m_boxes.seen().size(), 1u);
@@ -469,23 +648,24 @@ TEST_F(MainWindowTest, MissingSwitchTableIsReportedAndTheWindowStillShows)
     EXPECT_FALSE(m_boxes.seen()[0].text.isEmpty());
     EXPECT_TRUE(w.isVisible());
     // The rest of the show handler was skipped.
-    EXPECT_EQ(w.radioIndex(w.RadioGroup2), -1);
+    EXPECT_EQ(w.radioIndex(c.RadioGroup2), -1);
     EXPECT_EQ(switchRows("PROMOCAO"), QString());
 
     // A click that cannot be written is reported, not fatal.
-    auto* naoFecha = w.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item1"));
+    auto* naoFecha = c.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item1"));
     QTest::mouseClick(naoFecha, Qt::LeftButton);
     EXPECT_EQ(m_boxes.seen().size(), 2u);
 }
 
-TEST_F(MainWindowTest, LiveSettingsReadTheFieldsAsTheyStand)
+TEST_F(MainWindowLayoutTest, LiveSettingsReadTheFieldsAsTheyStand)
 {
     TFormPalms& w = window();
+    const Controls c(w);
     const LiveSettings& live = w;
     for (int box = 1; box <= 5; ++box)
-        w.destinationBoxes[box - 1]->setEditText(QStringLiteral("dest %1").arg(box));
-    w.Edit22->setText(QStringLiteral("x3"));
-    QLineEdit* ports[] = { w.Edit29, w.Edit30, w.Edit31, w.Edit32, w.Edit33 };
+        w.destinationBox(box)->setEditText(QStringLiteral("dest %1").arg(box));
+    c.Edit22->setText(QStringLiteral("x3"));
+    QLineEdit* ports[] = { c.Edit29, c.Edit30, c.Edit31, c.Edit32, c.Edit33 };
     for (int slot = 0; slot < 5; ++slot)
         ports[slot]->setText(QStringLiteral("/srv/imp%1.txt").arg(slot));
 
@@ -496,7 +676,7 @@ TEST_F(MainWindowTest, LiveSettingsReadTheFieldsAsTheyStand)
         EXPECT_EQ(live.portPath(slot), QStringLiteral("/srv/imp%1.txt").arg(slot));
 }
 
-TEST_F(MainWindowTest, FailedOutputsCollectUntilDismissed)
+TEST_F(MainWindowLayoutTest, FailedOutputsCollectUntilDismissed)
 {
     TFormPalms& w = window();
     RelayNotices& notices = w;
@@ -545,23 +725,24 @@ TEST_F(MainWindowTest, CycleErrorsShareOneNonModalBox)
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d")).match(box->text()).hasMatch());
 }
 
-TEST_F(MainWindowTest, RelayTimerRunsTheCycleAndGoesOnAfterAnError)
+TEST_F(MainWindowLayoutTest, RelayTimerRunsTheCycleAndGoesOnAfterAnError)
 {
     TFormPalms& w = window();
+    const Controls c(w);
     int cycles = 0;
     bool timerOffDuringCycle = false;
     w.setRelayCycle([&] {
         ++cycles;
-        timerOffDuringCycle = !w.Timer2->isActive();
+        timerOffDuringCycle = !c.Timer2->isActive();
     });
     w.Timer3Timer();
-    EXPECT_FALSE(w.Timer3->isActive());
-    EXPECT_TRUE(w.Timer2->isActive());
+    EXPECT_FALSE(c.Timer3->isActive());
+    EXPECT_TRUE(c.Timer2->isActive());
 
     w.Timer2Timer();
     EXPECT_EQ(cycles, 1);
     EXPECT_TRUE(timerOffDuringCycle);
-    EXPECT_TRUE(w.Timer2->isActive());
+    EXPECT_TRUE(c.Timer2->isActive());
 
     // An error is shown in one box and relaying goes on: the next cycle
     // runs two seconds later, and a repeated error does not stack boxes.
@@ -570,14 +751,47 @@ TEST_F(MainWindowTest, RelayTimerRunsTheCycleAndGoesOnAfterAnError)
         throw std::runtime_error("statement failed");
     });
     w.Timer2Timer();
-    EXPECT_TRUE(w.Timer2->isActive());
+    EXPECT_TRUE(c.Timer2->isActive());
     ASSERT_NE(w.cycleErrorBox(), nullptr);
     EXPECT_TRUE(w.cycleErrorBox()->text().endsWith(QLatin1String("statement failed")));
     QMessageBox* box = w.cycleErrorBox();
     w.Timer2Timer();
     EXPECT_EQ(cycles, 3);
-    EXPECT_TRUE(w.Timer2->isActive());
+    EXPECT_TRUE(c.Timer2->isActive());
     EXPECT_EQ(w.cycleErrorBox(), box);
+}
+
+// Without start() the window reads and writes no switch: showing it and
+// clicking a radio item touch no database and report nothing.
+TEST_F(MainWindowLayoutTest, AnUnstartedWindowLeavesTheSwitchesAlone)
+{
+    showWindow();
+    TFormPalms& w = window();
+    const Controls c(w);
+    EXPECT_EQ(w.radioIndex(c.RadioGroup1), -1);
+    EXPECT_EQ(w.radioIndex(c.RadioGroup2), -1);
+    auto* naoFecha = c.RadioGroup1->findChild<QRadioButton*>(QStringLiteral("RadioGroup1Item1"));
+    ASSERT_NE(naoFecha, nullptr);
+    QTest::mouseClick(naoFecha, Qt::LeftButton);
+    EXPECT_EQ(w.radioIndex(c.RadioGroup1), 1);
+    EXPECT_FALSE(c.Timer3->isActive());
+    EXPECT_TRUE(m_boxes.seen().empty());
+}
+
+TEST_F(MainWindowLayoutTest, BoxesAndSlotsOutsideTheDesignReadAsNothing)
+{
+    TFormPalms& w = window();
+    const Controls c(w);
+    const LiveSettings& live = w;
+    EXPECT_EQ(w.destinationBox(1), c.ComboBox1);
+    EXPECT_EQ(w.destinationBox(5), c.ComboBox5);
+    for (int box : { 0, 6, -1 }) {
+        EXPECT_EQ(w.destinationBox(box), nullptr) << box;
+        EXPECT_EQ(live.destinationText(box), QString()) << box;
+    }
+    for (int slot : { -1, 5 })
+        EXPECT_EQ(live.portPath(slot), QString()) << slot;
+    EXPECT_EQ(live.portPath(0), QStringLiteral("Edit29")); // the design text until start
 }
 
 TEST_F(MainWindowTest, EstablishmentNameIsLineZeroOfItsFileAsRead)
@@ -591,11 +805,12 @@ TEST_F(MainWindowTest, EstablishmentNameIsEmptyWithoutItsFile)
     EXPECT_EQ(window().establishmentName(), QString());
 }
 
-TEST_F(MainWindowTest, FecharClosesTheWindow)
+TEST_F(MainWindowLayoutTest, FecharClosesTheWindow)
 {
     showWindow();
     TFormPalms& w = window();
-    w.BitBtn1->click();
+    const Controls c(w);
+    c.BitBtn1->click();
     EXPECT_FALSE(w.isVisible());
 }
 

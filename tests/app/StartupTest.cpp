@@ -1,5 +1,6 @@
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include <QApplication>
@@ -89,11 +90,26 @@ protected:
     }
 };
 
+// A control of the window by its design name.
+template <typename T = QLineEdit> T* control(const TFormPalms& w, const char* name)
+{
+    T* child = w.findChild<T*>(QString::fromLatin1(name));
+    if (!child)
+        throw std::runtime_error(std::string("no control named ") + name);
+    return child;
+}
+
+QTimer* timer(const TFormPalms& w, const char* name)
+{
+    return control<QTimer>(w, name);
+}
+
 bool allCreationStepsRan(TFormPalms& w)
 {
-    return AppTitle::get() == QStringLiteral("Interface Zelbor Tablet") && w.ComboBox1->count() > 0
-        && w.Edit22->text() == QStringLiteral("7") && w.Edit28->text() == QStringLiteral("8")
-        && w.Edit29->text().isEmpty();
+    return AppTitle::get() == QStringLiteral("Interface Zelbor Tablet")
+        && control<QComboBox>(w, "ComboBox1")->count() > 0
+        && control(w, "Edit22")->text() == QStringLiteral("7")
+        && control(w, "Edit28")->text() == QStringLiteral("8") && control(w, "Edit29")->text().isEmpty();
 }
 
 TEST_F(StartupTest, NoServerAddressUsesTheLocalSuiteDatabaseSilently)
@@ -102,7 +118,8 @@ TEST_F(StartupTest, NoServerAddressUsesTheLocalSuiteDatabaseSilently)
     testsupport::SettingsFolderGuard folder(pair.folder());
     auto dbs = interfaceOnly(pair);
     ModalAnswers answers;
-    TFormPalms w(*dbs);
+    TFormPalms w;
+    w.start(*dbs);
 
     EXPECT_TRUE(answers.dialogLines.isEmpty());
     EXPECT_TRUE(answers.messages.isEmpty());
@@ -115,13 +132,42 @@ TEST_F(StartupTest, NoServerAddressUsesTheLocalSuiteDatabaseSilently)
         3);
 }
 
+// Building the window opens nothing and arms nothing; start() runs the
+// creation steps and then arms the start timer.
+TEST_F(StartupTest, ConstructionOpensNothingUntilStart)
+{
+    testsupport::DatabasePair pair;
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    pair.writeFile(QStringLiteral("SetupRede.Ini"), "127.0.0.9\r\n");
+    auto dbs = interfaceOnly(pair);
+    ModalAnswers answers;
+    TFormPalms w;
+    QTest::qWait(50);
+
+    EXPECT_TRUE(answers.dialogLines.isEmpty());
+    EXPECT_FALSE(dbs->Logon.isOpen());
+    EXPECT_EQ(pair.interfaceRows(QStringLiteral("select * from rdb$relations where rdb$relation_name in "
+                                                "('FECHAR', 'CONFIG', 'PROMOCAO')"))
+                  .size(),
+        0);
+    EXPECT_EQ(AppTitle::get(), QStringLiteral("Zelbor 20plus"));
+    EXPECT_FALSE(timer(w, "Timer3")->isActive());
+
+    w.start(*dbs);
+    EXPECT_EQ(answers.dialogLines.size(), 1);
+    EXPECT_TRUE(dbs->Logon.isOpen());
+    EXPECT_TRUE(allCreationStepsRan(w));
+    EXPECT_TRUE(timer(w, "Timer3")->isActive());
+}
+
 TEST_F(StartupTest, NoSuiteDatabaseAndNoAddressLeavesTheSuiteClosedWithoutAMessage)
 {
     testsupport::DatabasePair pair(testsupport::DatabasePair::Create::InterfaceOnly);
     testsupport::SettingsFolderGuard folder(pair.folder());
     auto dbs = interfaceOnly(pair);
     ModalAnswers answers;
-    TFormPalms w(*dbs);
+    TFormPalms w;
+    w.start(*dbs);
 
     EXPECT_TRUE(answers.dialogLines.isEmpty());
     EXPECT_TRUE(answers.messages.isEmpty());
@@ -136,7 +182,8 @@ TEST_F(StartupTest, UnreachableServerShowsTheDialogOnceThenUsesTheLocalDatabase)
     pair.writeFile(QStringLiteral("SetupRede.Ini"), "127.0.0.9\r\n");
     auto dbs = interfaceOnly(pair);
     ModalAnswers answers;
-    TFormPalms w(*dbs);
+    TFormPalms w;
+    w.start(*dbs);
 
     EXPECT_EQ(answers.dialogLines, QStringList { QStringLiteral("IP do servidor : 127.0.0.9") });
     EXPECT_TRUE(answers.messages.isEmpty());
@@ -156,18 +203,19 @@ TEST_F(StartupTest, RelayDoesNotStartWhileTheDialogIsOpen)
     ModalAnswers answers([](TFormErro& d) { d.Button2->click(); }, 2500);
     QElapsedTimer built;
     built.start();
-    TFormPalms w(*dbs);
+    TFormPalms w;
+    w.start(*dbs);
     ASSERT_GE(built.elapsed(), 2500);
 
     // The start timer counts from the end of the creation handler.
-    EXPECT_FALSE(w.Timer2->isActive());
-    EXPECT_TRUE(w.Timer3->isActive());
+    EXPECT_FALSE(timer(w, "Timer2")->isActive());
+    EXPECT_TRUE(timer(w, "Timer3")->isActive());
     int cycles = 0;
     w.setRelayCycle([&cycles] { ++cycles; });
     QTest::qWait(1500);
-    EXPECT_FALSE(w.Timer2->isActive());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return w.Timer2->isActive(); }, 1500));
-    EXPECT_FALSE(w.Timer3->isActive());
+    EXPECT_FALSE(timer(w, "Timer2")->isActive());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return timer(w, "Timer2")->isActive(); }, 1500));
+    EXPECT_FALSE(timer(w, "Timer3")->isActive());
     EXPECT_TRUE(QTest::qWaitFor([&] { return cycles == 1; }, 3000));
 }
 
@@ -178,7 +226,8 @@ TEST_F(StartupTest, AbortarAsksToEndButStartUpFinishes)
     pair.writeFile(QStringLiteral("SetupRede.Ini"), "127.0.0.9\r\n");
     auto dbs = interfaceOnly(pair);
     ModalAnswers answers([](TFormErro& d) { d.Button1->click(); });
-    TFormPalms w(*dbs);
+    TFormPalms w;
+    w.start(*dbs);
 
     EXPECT_EQ(answers.dialogLines.size(), 1);
     EXPECT_TRUE(TFormErro::terminationRequested());
@@ -194,7 +243,8 @@ TEST_F(StartupTest, FailedLocalFallbackSkipsTheRemainingCreationSteps)
     pair.writeFile(QStringLiteral("ImpPalm.INI"), "Caixa\r\n");
     auto dbs = interfaceOnly(pair);
     ModalAnswers answers;
-    TFormPalms w(*dbs);
+    TFormPalms w;
+    w.start(*dbs);
 
     EXPECT_EQ(answers.dialogLines.size(), 1);
     ASSERT_EQ(answers.messages.size(), 1);
@@ -202,18 +252,18 @@ TEST_F(StartupTest, FailedLocalFallbackSkipsTheRemainingCreationSteps)
     EXPECT_FALSE(dbs->Logon.isOpen());
     // Steps 3 to 7 did not run: design texts, no lists, the first title.
     EXPECT_EQ(AppTitle::get(), QStringLiteral("Zelbor 20plus"));
-    EXPECT_EQ(w.Edit29->text(), QStringLiteral("Edit29"));
-    EXPECT_EQ(w.Edit33->text(), QStringLiteral("Edit33"));
-    EXPECT_EQ(w.Edit22->text(), QStringLiteral("Edit22"));
-    EXPECT_EQ(w.Edit28->text(), QStringLiteral("Edit22"));
-    EXPECT_EQ(w.ComboBox1->count(), 0);
-    EXPECT_EQ(w.ComboBox1->currentText(), QString());
+    EXPECT_EQ(control(w, "Edit29")->text(), QStringLiteral("Edit29"));
+    EXPECT_EQ(control(w, "Edit33")->text(), QStringLiteral("Edit33"));
+    EXPECT_EQ(control(w, "Edit22")->text(), QStringLiteral("Edit22"));
+    EXPECT_EQ(control(w, "Edit28")->text(), QStringLiteral("Edit22"));
+    EXPECT_EQ(control<QComboBox>(w, "ComboBox1")->count(), 0);
+    EXPECT_EQ(control<QComboBox>(w, "ComboBox1")->currentText(), QString());
     EXPECT_EQ(
         pair.interfaceRows(QStringLiteral("select * from rdb$relations where rdb$relation_name = 'FECHAR'"))
             .size(),
         0);
     // The window comes up all the same, and the relay is armed.
-    EXPECT_TRUE(w.Timer3->isActive());
+    EXPECT_TRUE(timer(w, "Timer3")->isActive());
     w.show();
     EXPECT_TRUE(w.isVisible());
 }
@@ -226,7 +276,8 @@ TEST_F(StartupTest, SwitchTablesAlreadyThereAreLeftAsTheyAre)
     pair.execInterface(QStringLiteral("insert into FECHAR values ('S')"));
     auto dbs = interfaceOnly(pair);
     ModalAnswers answers;
-    TFormPalms w(*dbs);
+    TFormPalms w;
+    w.start(*dbs);
     EXPECT_TRUE(answers.messages.isEmpty());
     const auto rows = pair.interfaceRows(QStringLiteral("select * from FECHAR"));
     ASSERT_EQ(rows.size(), 1);

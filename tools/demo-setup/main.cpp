@@ -12,7 +12,9 @@
 #include <cstdio>
 #include <exception>
 
+#include "config/DestinationWords.h"
 #include "config/LineList.h"
+#include "config/PrinterSettings.h"
 #include "config/SettingsFolder.h"
 #include "db/Connection.h"
 #include "db/Query.h"
@@ -162,13 +164,19 @@ int main(int argc, char** argv)
         // the relay until someone closes it, which an unattended demo lacks).
         const QString ports = folder + QStringLiteral("/portas");
         QDir().mkpath(ports);
-        writeIfMissing(SettingsFolder::kPrinterSettings,
-            { printer, printer, QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("Informar Porta"),
-                QStringLiteral("Monitor Cozinha"), QStringLiteral("Informar Porta"), QStringLiteral("N"),
-                QString(), QString(), QString(), QString(), QString(), QStringLiteral("9"),
-                ports + QStringLiteral("/imp0.txt"), ports + QStringLiteral("/imp1.txt"),
-                ports + QStringLiteral("/imp2.txt"), ports + QStringLiteral("/imp3.txt"),
-                ports + QStringLiteral("/imp4.txt") });
+        PrinterSettings printerSettings;
+        printerSettings.destination(PrinterSettings::kBillBox) = printer;
+        printerSettings.destination(2) = printer;
+        printerSettings.destination(3) = DestinationWords::kPort;
+        printerSettings.destination(4) = DestinationWords::kMonitor;
+        printerSettings.destination(5) = DestinationWords::kPort;
+        printerSettings.feedLines = QStringLiteral("3");
+        printerSettings.kitchenFontSize = QStringLiteral("9");
+        for (int slot = 0; slot < PrinterSettings::kPortPaths; ++slot)
+            printerSettings.portPaths[slot] = ports + QStringLiteral("/imp%1.txt").arg(slot);
+        LineList printerLines;
+        printerSettings.toLines(printerLines);
+        writeIfMissing(SettingsFolder::kPrinterSettings, printerLines.lines());
         QStringList setup(23);
         setup[0] = QStringLiteral("Taxa de servico 10%");
         setup[1] = QStringLiteral("10");

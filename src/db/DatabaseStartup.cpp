@@ -1,0 +1,23 @@
+#include "db/DatabaseStartup.h"
+
+#include "config/SettingsFolder.h"
+#include "db/Databases.h"
+#include "db/Startup.h"
+
+DatabaseStartup::DatabaseStartup(Databases& dbs, ConnectionErrorHandler showConnectionError)
+    : m_dbs(dbs)
+    , m_showConnectionError(std::move(showConnectionError))
+{
+}
+
+void DatabaseStartup::openSuiteDatabase()
+{
+    const QString address = Startup::ResolveServerAddress(
+        SettingsFolder::file(QString::fromLatin1(SettingsFolder::kNetworkSetup)));
+    Startup::OpenSuiteDatabase(m_dbs.Logon, address, m_showConnectionError);
+}
+
+void DatabaseStartup::createSwitchTables()
+{
+    Startup::BootstrapSwitchTables(m_dbs);
+}

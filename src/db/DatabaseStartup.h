@@ -1,0 +1,35 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+struct Databases;
+
+// The database steps of the main window's creation handler, run by the window
+// in its order between its own steps. The interface database is open already;
+// these steps attach the suite database and create the switch tables.
+//
+// Keeps a reference to dbs, which must outlive it.
+class DatabaseStartup {
+public:
+    // Told the server address when the suite database cannot be reached there;
+    // returns when the operator has answered (the connection error dialog).
+    using ConnectionErrorHandler = std::function<void(const QString& address)>;
+
+    DatabaseStartup(Databases& dbs, ConnectionErrorHandler showConnectionError);
+
+    // Resolves the server address from the network setup file of the settings
+    // folder, then opens the suite database there, falling back to the local
+    // one after telling the handler once (Startup::OpenSuiteDatabase). Throws
+    // FileError when the setup file exists but cannot be read, DbError when the
+    // local fallback fails too.
+    void openSuiteDatabase();
+
+    // Creates the switch tables that are missing; never throws.
+    void createSwitchTables();
+
+private:
+    Databases& m_dbs;
+    ConnectionErrorHandler m_showConnectionError;
+};
