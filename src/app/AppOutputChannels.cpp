@@ -20,10 +20,10 @@ void AppOutputChannels::printToPrinter(
     PrintToPrinter(printerName, font, preamble, lines);
 }
 
-void AppOutputChannels::printJob(const QString& printerName, const PrintFont& font, const QStringList& preamble,
-    const QStringList& lines, const QString& jobTitle)
+PrintedJob AppOutputChannels::printJob(const QString& printerName, const PrintFont& font,
+    const QStringList& preamble, const QStringList& lines, const QString& jobTitle)
 {
-    PrintToPrinter(printerName, font, preamble, lines, jobTitle);
+    return PrintToPrinter(printerName, font, preamble, lines, jobTitle);
 }
 
 bool AppOutputChannels::jobAccepted(const QString& jobTitle)

@@ -10,7 +10,7 @@ public:
     void printToPort(const QString& path, const QStringList& lines) override;
     void printToPrinter(const QString& printerName, const PrintFont& font, const QStringList& preamble,
         const QStringList& lines) override;
-    void printJob(const QString& printerName, const PrintFont& font, const QStringList& preamble,
+    PrintedJob printJob(const QString& printerName, const PrintFont& font, const QStringList& preamble,
         const QStringList& lines, const QString& jobTitle) override;
     bool jobAccepted(const QString& jobTitle) override;
 };

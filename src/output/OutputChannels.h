@@ -19,6 +19,15 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Where a print job went: the queue, the print system's job id (0 when not
+// known) and whether the printer asked for does not exist, so that the job
+// went to the default printer.
+struct PrintedJob {
+    QString queue;
+    int jobId = 0;
+    bool defaultPrinter = false;
+};
+
 // The ways a document leaves the program. The relay sends through this
 // interface; the program plugs in the real printer, port file and viewer, the
 // tests a recording fake.
@@ -43,13 +52,14 @@ public:
         = 0;
 
     // printToPrinter with a job title unique to the document, by which
-    // jobAccepted finds the job again. Channels without titles print as
-    // printToPrinter does.
-    virtual void printJob(const QString& printerName, const PrintFont& font, const QStringList& preamble,
+    // jobAccepted finds the job again; returns where the job went. Channels
+    // without titles print as printToPrinter does.
+    virtual PrintedJob printJob(const QString& printerName, const PrintFont& font, const QStringList& preamble,
         const QStringList& lines, const QString& jobTitle)
     {
         (void)jobTitle;
         printToPrinter(printerName, font, preamble, lines);
+        return {};
     }
 
     // True when the print system holds or held a job of that title that it

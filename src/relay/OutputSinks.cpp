@@ -3,12 +3,27 @@
 #include <QFile>
 
 #include "output/OutputChannels.h"
+#include "relay/KitchenPass.h"
+#include "relay/RelayNotices.h"
 #include "text/Windows1252.h"
 
 void PrinterSink::send(const Delivery& d)
 {
-    m_outputs.printJob(d.destination.text, d.entry.document.font, d.entry.preamble, d.entry.document.lines,
-        d.entry.jobTitle(d.send));
+    const PrintedJob printed = m_outputs.printJob(d.destination.text, d.entry.document.font, d.entry.preamble,
+        d.entry.document.lines, d.entry.jobTitle(d.send));
+    SentJob job;
+    job.title = d.entry.jobTitle(d.send);
+    job.queue = printed.queue;
+    job.jobId = printed.jobId;
+    job.printerAsked = d.destination.text;
+    job.defaultPrinter = printed.defaultPrinter;
+    job.tableKey = d.entry.tableKey;
+    job.waiter = d.entry.waiterName;
+    job.slot = d.entry.kind == RelayJournal::Kind::Bill ? -1 : d.entry.slot;
+    for (const RelayJournal::Item& item : d.entry.items)
+        job.items.append(ItemSummary(item.row));
+    job.sent = d.entry.created;
+    m_notices.jobSent(job);
 }
 
 bool PrinterSink::delivered(const Delivery& d)

@@ -3,6 +3,7 @@
 #include "relay/DestinationSink.h"
 
 class OutputChannels;
+class RelayNotices;
 
 // The destinations that go through the program's output channels.
 
@@ -11,15 +12,19 @@ class OutputChannels;
 // whether a job of an interrupted run was accepted.
 class PrinterSink : public DestinationSink {
 public:
-    explicit PrinterSink(OutputChannels& outputs)
+    PrinterSink(OutputChannels& outputs, RelayNotices& notices)
         : m_outputs(outputs)
+        , m_notices(notices)
     {
     }
+    // Tells the notices of the accepted job, so that it is followed until
+    // it has printed.
     void send(const Delivery& delivery) override;
     bool delivered(const Delivery& delivery) override;
 
 private:
     OutputChannels& m_outputs;
+    RelayNotices& m_notices;
 };
 
 // A text file on the slot's port or share path, replaced by every ticket. A

@@ -17,6 +17,20 @@ struct OutputFailure {
     QStringList items; // "2 x Chopp 300ml", in ticket order
 };
 
+// A ticket or bill handed to the print system.
+struct SentJob {
+    QString title;
+    QString queue;
+    int jobId = 0;
+    QString printerAsked;
+    bool defaultPrinter = false;
+    QString tableKey;
+    QString waiter;
+    int slot = -1; // -1 for a bill
+    QStringList items;
+    QDateTime sent;
+};
+
 // Something the relay set aside: a ticket, bill or queue row that failed and
 // is tried again after a pause, until it goes through or the operator
 // dismisses it. The rest of the relay goes on meanwhile.
@@ -46,4 +60,7 @@ public:
     virtual void problemsChanged(const QList<RelayProblem>& problems) { (void)problems; }
     // A cycle ran to its end: an error shown for an earlier cycle is over.
     virtual void cycleSucceeded() { }
+    // A ticket or bill the print system accepted, to be followed until it
+    // has printed. jobId is 0 when the channel does not know it.
+    virtual void jobSent(const SentJob& job) { (void)job; }
 };

@@ -51,12 +51,13 @@ struct RecordingOutputs : OutputChannels {
             throw OutputError("impressora fora de linha");
         sent.append({ QStringLiteral("printer"), name, preamble, lines, font.pointSize });
     }
-    void printJob(const QString& name, const PrintFont& font, const QStringList& preamble,
+    PrintedJob printJob(const QString& name, const PrintFont& font, const QStringList& preamble,
         const QStringList& lines, const QString& title) override
     {
         printToPrinter(name, font, preamble, lines);
         sent.last().title = title;
         acceptedTitles.append(title);
+        return PrintedJob { name, static_cast<int>(sent.size()), false };
     }
     bool jobAccepted(const QString& title) override { return acceptedTitles.contains(title); }
 };

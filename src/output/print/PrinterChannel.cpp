@@ -490,14 +490,17 @@ bool jobAccepted(const QString& title)
 
 } // namespace PrinterChannel
 
-void PrintToPrinter(const QString& printerName, const PrintFont& font, const QStringList& preamble,
+PrintedJob PrintToPrinter(const QString& printerName, const PrintFont& font, const QStringList& preamble,
     const QStringList& lines, const QString& title)
 {
-    const QString queue = PrinterChannel::selectPrinter(printerName);
+    PrintedJob printed;
+    printed.queue = PrinterChannel::selectPrinter(printerName);
+    printed.defaultPrinter = printed.queue.compare(printerName, Qt::CaseInsensitive) != 0;
     const QStringList all = preamble + lines;
-    const PrinterChannel::JobForm form = PrinterChannel::jobFormOf(queue);
+    const PrinterChannel::JobForm form = PrinterChannel::jobFormOf(printed.queue);
     if (form == PrinterChannel::JobForm::Pages)
-        PrinterChannel::printPages(queue, font, all, title);
+        printed.jobId = PrinterChannel::printPages(printed.queue, font, all, title);
     else
-        PrinterChannel::printText(queue, form, all, 1, title);
+        printed.jobId = PrinterChannel::printText(printed.queue, form, all, 1, title);
+    return printed;
 }

@@ -19,8 +19,10 @@ class QPagedPaintDevice;
 // (CUPS' "Generic Text-Only Printer") the lines as plain text for its text
 // filter; any other queue pages drawn in the print font. Throws OutputError
 // when there is no printer to use or the job cannot be started or sent. The
-// job gets the title given, or a title of its own when none is.
-void PrintToPrinter(const QString& printerName, const PrintFont& font, const QStringList& preamble,
+// job gets the title given, or a title of its own when none is. Returns the
+// queue, the job id and whether the default printer took the job because no
+// queue has the name asked for.
+PrintedJob PrintToPrinter(const QString& printerName, const PrintFont& font, const QStringList& preamble,
     const QStringList& lines, const QString& title = {});
 
 namespace PrinterChannel {
