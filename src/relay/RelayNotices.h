@@ -63,4 +63,8 @@ public:
     // A ticket or bill the print system accepted, to be followed until it
     // has printed. jobId is 0 when the channel does not know it.
     virtual void jobSent(const SentJob& job) { (void)job; }
+    // A settings value the relay refused or cut (a font size out of range, a
+    // line too long to print, a number that would print as infinite), with
+    // the file and line it came from, in the operator's words.
+    virtual void settingsProblem(const QString& message) { (void)message; }
 };
