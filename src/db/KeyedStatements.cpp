@@ -53,16 +53,34 @@ QStringList closeRequestsKeyed()
     return lines;
 }
 
+QStringList pendingRowsKeyed(const QStringList& tableKeys)
+{
+    QStringList lines = pendingProbe(tableKeys);
+    lines[0].replace(QStringLiteral("select distinct mesa, imp, vend from mesa"),
+        QStringLiteral("select rdb$db_key as ROW_KEY, mesa.* from mesa"));
+    return lines;
+}
+
 QStringList markItemKeyed(std::optional<int> oldId, const QString& rowKey)
 {
     return { QStringLiteral("update  mesa set mesa = 'EXCLUIR' where ") + idCondition(oldId)
         + QStringLiteral(" and rdb$db_key = ") + rowKeyLiteral(rowKey) };
 }
 
+QStringList markItemsKeyed(const QList<QPair<std::optional<int>, QString>>& rows)
+{
+    QStringList conditions;
+    for (const auto& row : rows)
+        conditions.append(QLatin1Char('(') + idCondition(row.first) + QStringLiteral(" and rdb$db_key = ")
+            + rowKeyLiteral(row.second) + QLatin1Char(')'));
+    return { QStringLiteral("update  mesa set mesa = 'EXCLUIR' where ")
+        + conditions.join(QStringLiteral(" or ")) };
+}
+
 QStringList deleteRequestKeyed(std::optional<int> id, const QString& rowKey)
 {
-    return { QStringLiteral("delete from mesa where ") + idCondition(id) + QStringLiteral(" and rdb$db_key = ")
-        + rowKeyLiteral(rowKey) };
+    return { QStringLiteral("delete from mesa where ") + idCondition(id)
+        + QStringLiteral(" and rdb$db_key = ") + rowKeyLiteral(rowKey) };
 }
 
 QStringList nextMesaIds(int count)
@@ -77,7 +95,8 @@ QStringList suiteItemsWithIds(const QList<int>& ids)
 
 QStringList monitorRowsForIds(const QList<int>& ids)
 {
-    return { QStringLiteral("select IDMESA from cozinha2 where IDMESA in (") + idList(ids) + QLatin1Char(')') };
+    return { QStringLiteral("select IDMESA from cozinha2 where IDMESA in (") + idList(ids)
+        + QLatin1Char(')') };
 }
 
 } // namespace Statements

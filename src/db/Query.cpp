@@ -9,12 +9,12 @@
 #include <QTime>
 
 #include "config/WholeNumber.h"
-#include "text/Windows1252.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/FbClient.h"
 #include "db/Transaction.h"
 #include "text/Formatting.h"
+#include "text/Windows1252.h"
 
 using namespace Firebird;
 
@@ -62,8 +62,8 @@ struct PreparedStatement {
     // The transaction the statement runs in: its own, or one held by the caller.
     ITransaction* running = nullptr;
 
-    PreparedStatement(
-        IAttachment* attachment, ThrowStatusWrapper* st, const QByteArray& text, ITransaction* outer = nullptr)
+    PreparedStatement(IAttachment* attachment, ThrowStatusWrapper* st, const QByteArray& text,
+        ITransaction* outer = nullptr)
     {
         if (outer) {
             running = outer;
@@ -311,22 +311,20 @@ void Query::fetchAll(Transaction* outer)
             std::vector<QVariant> row;
             row.reserve(count);
             for (unsigned i = 0; i < count; ++i)
-                row.push_back(
-                    readField(attachment, run.running, st, metadata.metadata, i, message.data()));
+                row.push_back(readField(attachment, run.running, st, metadata.metadata, i, message.data()));
             m_rows.push_back(std::move(row));
         };
         if (returnsRows(run.statement->getType(st))) {
             CursorGuard cursor;
-            cursor.ptr
-                = run.statement->openCursor(st, run.running, nullptr, nullptr, metadata.metadata, 0);
+            cursor.ptr = run.statement->openCursor(st, run.running, nullptr, nullptr, metadata.metadata, 0);
             while (cursor->fetchNext(st, message.data()) == IStatus::RESULT_OK)
                 keepRow();
             cursor.end<&IResultSet::close<ThrowStatusWrapper>>(st);
         } else {
             // A statement that returns no result set: run it; a single row of
             // output parameters (execute procedure) is kept as the result.
-            run.statement->execute(st, run.running, nullptr, nullptr,
-                count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
+            run.statement->execute(st, run.running, nullptr, nullptr, count ? metadata.metadata : nullptr,
+                count ? message.data() : nullptr);
             if (count)
                 keepRow();
         }
@@ -360,8 +358,8 @@ void Query::runStatement(Transaction* outer)
             metadata.metadata = run.statement->getOutputMetadata(st);
             const unsigned count = metadata.metadata->getCount(st);
             std::vector<unsigned char> message(count ? metadata.metadata->getMessageLength(st) : 0);
-            run.statement->execute(st, run.running, nullptr, nullptr,
-                count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
+            run.statement->execute(st, run.running, nullptr, nullptr, count ? metadata.metadata : nullptr,
+                count ? message.data() : nullptr);
             m_rowsAffected = run.statement->getAffectedRecords(st);
         }
         run.commit(st);

@@ -5,13 +5,13 @@
 
 #include "config/FileError.h"
 #include "config/SettingsFolder.h"
-#include "text/Windows1252.h"
 #include "db/Connection.h"
 #include "db/Databases.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
 #include "db/Statements.h"
 #include "text/Formatting.h"
+#include "text/Windows1252.h"
 
 namespace Startup {
 

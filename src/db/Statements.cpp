@@ -49,8 +49,8 @@ QStringList pendingProbe(const QStringList& tableKeys)
     // The server compares mesa and imp exactly as the item select does.
     return { QStringLiteral("select distinct mesa, imp, vend from mesa where COZINHA = ")
         + SqlQuote(QString::fromLatin1(Schema::Codes::kKitchenPending))
-        + QStringLiteral(" and imp in ('0','1','2','3','4','5') and mesa in (") + quoted.join(QLatin1Char(','))
-        + QLatin1Char(')') };
+        + QStringLiteral(" and imp in ('0','1','2','3','4','5') and mesa in (")
+        + quoted.join(QLatin1Char(',')) + QLatin1Char(')') };
 }
 
 QStringList monitorRow(int identifier, const QString& dateTimeText, const QString& tableKey,

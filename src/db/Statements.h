@@ -3,6 +3,7 @@
 #include <optional>
 
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -50,9 +51,15 @@ QStringList createSwitchTable(const QString& tableName); // FECHAR, CONFIG or PR
 // column ROW_KEY.
 QStringList pendingItemsKeyed(const QString& tableKey, int slot, const QString& waiterCode);
 QStringList closeRequestsKeyed();
+// Every queue row waiting for the kitchen in slots 0 to 5 whose mesa matches
+// one of the account keys, with its row key, in the order the server keeps
+// them.
+QStringList pendingRowsKeyed(const QStringList& tableKeys);
 // Marks the queue row as transferred: update  mesa set mesa = 'EXCLUIR' where
 // id = '<id>' and rdb$db_key = x'<key>' (id is null for a row without one).
 QStringList markItemKeyed(std::optional<int> oldId, const QString& rowKey);
+// Marks many queue rows at once, each by its id and row key.
+QStringList markItemsKeyed(const QList<QPair<std::optional<int>, QString>>& rows);
 QStringList deleteRequestKeyed(std::optional<int> id, const QString& rowKey);
 
 // Draws count consecutive values of generator MESA at once; the result

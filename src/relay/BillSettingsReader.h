@@ -3,8 +3,8 @@
 #include <QString>
 
 #include "config/LineList.h"
-#include "text/RegionalSettings.h"
 #include "relay/ConferenceBill.h"
+#include "text/RegionalSettings.h"
 
 // Gathers the bill settings of each close request from the shop settings
 // (setup.INI), the font settings (fonte.INI) and the request's people count.

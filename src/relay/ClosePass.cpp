@@ -199,7 +199,8 @@ void ClosePass::deliver(RelayJournal::Entry& entry)
     RelayJournal::Send& send = entry.sends[0];
     try {
         if (!entry.fresh) {
-            const Delivery earlier { entry, 0, Destination::parse(send.destination, Destination::Use::Bill), {} };
+            const Delivery earlier { entry, 0, Destination::parse(send.destination, Destination::Use::Bill),
+                {} };
             if (m_sinks.forKind(earlier.destination.kind).delivered(earlier)) {
                 m_journal.recordSent(entry, 0);
                 return;
@@ -207,7 +208,8 @@ void ClosePass::deliver(RelayJournal::Entry& entry)
             // Sent again where the bill box points now.
             send.destination = m_ctx.settings.destinationText(kBillBox);
         }
-        const Delivery delivery { entry, 0, Destination::parse(send.destination, Destination::Use::Bill), {} };
+        const Delivery delivery { entry, 0, Destination::parse(send.destination, Destination::Use::Bill),
+            {} };
         m_sinks.forKind(delivery.destination.kind).send(delivery);
         m_journal.recordSent(entry, 0);
         m_journal.recordSuccess(entry);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "text/Formatting.h"
 #include "relay/KitchenTicket.h"
+#include "text/Formatting.h"
 
 namespace {
 

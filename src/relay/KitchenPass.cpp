@@ -1,10 +1,12 @@
 #include "relay/KitchenPass.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "config/DestinationWords.h"
 #include "config/LineList.h"
 #include "config/SettingsFolder.h"
+#include "db/Batch.h"
 #include "db/Databases.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
@@ -32,6 +34,8 @@ constexpr int kDoubleSlot = 5;
 constexpr int kFirstKitchenBox = 2;
 // Ids listed in one statement at most (the server takes 1500 values).
 constexpr int kListBatch = 1000;
+// Queue rows marked by one statement.
+constexpr int kMarkBatch = 200;
 
 const QString kColMesa = QStringLiteral("mesa");
 const QString kColCodigo = QStringLiteral("codigo");
@@ -79,6 +83,23 @@ QStringList itemSummaries(const RelayJournal::Entry& entry)
 
 } // namespace
 
+QList<PendingItem> InArrivalOrder(QList<PendingItem> rows)
+{
+    // The server's order of the distinct mesa texts (its sort), each kept
+    // once, first seen first.
+    QHash<QString, int> group;
+    for (const PendingItem& item : rows)
+        if (!group.contains(item.mesa))
+            group.insert(item.mesa, static_cast<int>(group.size()));
+    std::stable_sort(rows.begin(), rows.end(), [&](const PendingItem& a, const PendingItem& b) {
+        const int ga = group.value(a.mesa), gb = group.value(b.mesa);
+        if (ga != gb)
+            return ga < gb;
+        return RowNumber(a.rowKey) < RowNumber(b.rowKey);
+    });
+    return rows;
+}
+
 QString ItemSummary(const PendingItem& item)
 {
     return QStringLiteral("%1 x %2").arg(QString::number(item.quant, 'g', 15), TrimText(item.nomep));
@@ -99,14 +120,16 @@ void KitchenPass::run(WalkMode mode)
     if (active.isEmpty())
         return;
 
-    for (RelayJournal::Entry* entry : active)
-        deliver(*entry);
-    copyItems(active);
-    markItems(active);
     for (RelayJournal::Entry* entry : active) {
-        entry->fresh = false;
-        m_journal.closeIfFinished(*entry);
+        deliver(*entry);
+        m_ctx.yield();
     }
+    copyItems(active);
+    // Entries finished by the marks leave the journal's open ones (and
+    // memory) here; the others are tried again by later cycles.
+    for (RelayJournal::Entry* entry : active)
+        entry->fresh = false;
+    markItems(active);
 }
 
 // ---------------------------------------------------------------------------
@@ -114,6 +137,7 @@ void KitchenPass::run(WalkMode mode)
 
 void KitchenPass::walk(WalkMode mode)
 {
+    m_taken.clear();
     Query& accounts = m_ctx.dbs.TabMesa;
     accounts.setSql(Statements::allOpenAccounts());
     accounts.open();
@@ -129,6 +153,10 @@ void KitchenPass::walk(WalkMode mode)
         keys.append(TableKey(accounts.fieldAsText(kColMesa), m_ctx.regional));
     if (keys.isEmpty())
         return;
+    if (mode == WalkMode::Grouped) {
+        walkGrouped(keys);
+        return;
+    }
     const PendingMap pending = probe(keys);
     if (!pending.everything && pending.keys.isEmpty())
         return;
@@ -160,30 +188,166 @@ void KitchenPass::walkAccount(const QString& prunedKey, const PendingMap* pendin
             const QString code = waiters.fieldAsText(kColCodigo);
             if (pending && !keeps(*pending, key, slot, code))
                 continue;
-            selectCombination(key, code, slot);
+            selectCombination(key, code, waiters.fieldAsText(kColNome), slot);
         }
     }
 }
 
-void KitchenPass::selectCombination(const QString& key, const QString& waiterCode, int slot)
+void KitchenPass::selectCombination(
+    const QString& key, const QString& waiterCode, const QString& waiterName, int slot)
 {
     Query& select = m_ctx.dbs.MesaPalm;
     select.setSql(Statements::pendingItemsKeyed(key, slot, waiterCode));
     select.open();
     if (select.rowCount() == 0)
         return;
+    const QList<PendingItem> rows = InArrivalOrder(ReadPendingItems(select));
+    select.close();
+    addCombination(key, waiterCode, waiterName, slot, rows);
+}
+
+void KitchenPass::addCombination(
+    const QString& key, const QString& code, const QString& name, int slot, const QList<PendingItem>& rows)
+{
     Combination combination;
     combination.tableKey = key;
-    combination.waiterCode = waiterCode;
-    combination.waiterName = m_ctx.dbs.Vendedor.fieldAsText(kColNome);
+    combination.waiterCode = code;
+    combination.waiterName = name;
     combination.slot = slot;
-    // Rows an open ticket already holds are that ticket's.
-    for (const PendingItem& item : ReadPendingItems(select))
-        if (!m_journal.holdsRow(item.rowKey))
-            combination.items.append(item);
-    select.close();
+    // Rows an open ticket already holds are that ticket's; a row the walk
+    // gave an earlier combination (an account listed twice) is that one's.
+    for (const PendingItem& item : rows) {
+        if (m_journal.holdsRow(item.rowKey) || m_taken.contains(item.rowKey))
+            continue;
+        m_taken.insert(item.rowKey);
+        combination.items.append(item);
+    }
     if (!combination.items.isEmpty())
         m_found.append(combination);
+}
+
+KitchenPass::Grouped KitchenPass::readPending(const QStringList& distinctKeys)
+{
+    Grouped grouped;
+    const QSet<QString> keySet(distinctKeys.begin(), distinctKeys.end());
+    QHash<QString, QString> rawMesa; // key -> the first mesa as stored
+    Query& q = m_ctx.dbs.MesaPalm;
+    for (qsizetype from = 0; from < distinctKeys.size(); from += kListBatch) {
+        q.setSql(Statements::pendingRowsKeyed(distinctKeys.mid(from, kListBatch)));
+        q.open();
+        const QList<PendingItem> rows = ReadPendingItems(q);
+        // The columns as the server matched them, row by row.
+        int row = 0;
+        for (q.first(); !q.eof(); q.next(), ++row) {
+            const QString raw = q.fieldAsText(kColMesa);
+            QString mesa = raw;
+            while (mesa.endsWith(QLatin1Char(' ')))
+                mesa.chop(1);
+            if (!keySet.contains(mesa)) {
+                grouped.uncertain = true; // matched by rules the relay cannot mirror
+                continue;
+            }
+            // The combination's own select orders its rows by mesa: rows that
+            // differ only in trailing blanks are equal to the match but not to
+            // the server's sort, so such a combination runs its own select.
+            // Rows with the very same mesa keep the order the server keeps
+            // them in, as the sort of equal values does.
+            const auto first = rawMesa.constFind(mesa);
+            if (first == rawMesa.constEnd())
+                rawMesa.insert(mesa, raw);
+            else if (*first != raw)
+                for (int s = kFirstSlot; s <= kLastSlot; ++s)
+                    grouped.uncertainCombos.insert(comboKey(mesa, s));
+            const QString imp = q.fieldAsText(QStringLiteral("imp"));
+            bool ok = false;
+            const int slot = imp.toInt(&ok);
+            if (!ok || imp.size() != 1 || slot < kFirstSlot || slot > kLastSlot) {
+                for (int s = kFirstSlot; s <= kLastSlot; ++s)
+                    grouped.uncertainCombos.insert(comboKey(mesa, s));
+                continue;
+            }
+            grouped.rows[comboKey(mesa, slot)].append(rows.at(row));
+        }
+        q.close();
+    }
+    return grouped;
+}
+
+// The walk of Pruned, every account x waiter x slot in the same order, with
+// the items taken from the rows read at once. A combination whose rows the
+// relay cannot match with certainty (a slot written oddly, a waiter code or a
+// vend that is no plain number) runs its own select.
+void KitchenPass::walkGrouped(const QStringList& keys)
+{
+    QStringList distinctKeys;
+    QSet<QString> seen;
+    for (const QString& key : keys)
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            distinctKeys.append(key);
+        }
+    const Grouped grouped = readPending(distinctKeys);
+    if (grouped.uncertain) {
+        // Fall back to the pruned walk, whose selects the server matches.
+        const PendingMap pending = probe(keys);
+        Query& accounts = m_ctx.dbs.TabMesa;
+        int row = 0;
+        for (accounts.first(); !accounts.eof(); accounts.next(), ++row)
+            if (pending.everything || pending.keys.contains(keys.at(row)))
+                walkAccount(keys.at(row), &pending);
+        return;
+    }
+    if (grouped.rows.isEmpty() && grouped.uncertainCombos.isEmpty())
+        return;
+
+    // The waiters are read once for the whole walk.
+    QList<Waiter> waiters;
+    Query& w = m_ctx.dbs.Vendedor;
+    w.setSql(Statements::allWaiters());
+    w.open();
+    for (w.first(); !w.eof(); w.next())
+        waiters.append(Waiter { w.fieldAsText(kColCodigo), w.fieldAsText(kColNome) });
+
+    for (const QString& key : keys) {
+        bool any = false;
+        for (int s = kFirstSlot; s <= kLastSlot && !any; ++s)
+            any = grouped.rows.contains(comboKey(key, s))
+                || grouped.uncertainCombos.contains(comboKey(key, s));
+        if (!any)
+            continue;
+        for (const Waiter& waiter : waiters) {
+            // A waiter without a code owns no queue item.
+            if (waiter.code.isEmpty())
+                continue;
+            const QString code = waiter.code.trimmed();
+            for (int slot = kFirstSlot; slot <= kLastSlot; ++slot) {
+                const QString combo = comboKey(key, slot);
+                const auto rows = grouped.rows.constFind(combo);
+                const bool uncertain = grouped.uncertainCombos.contains(combo);
+                if (rows == grouped.rows.constEnd() && !uncertain)
+                    continue;
+                bool exact = !uncertain && isPlainInteger(code);
+                QList<PendingItem> mine;
+                if (exact)
+                    for (const PendingItem& item : *rows) {
+                        const QString vend = item.vendText.trimmed();
+                        if (!isPlainInteger(vend)) {
+                            exact = false;
+                            break;
+                        }
+                        if (vend.toLongLong() == code.toLongLong())
+                            mine.append(item);
+                    }
+                if (!exact) {
+                    // The server's own match, as the plain walk would select.
+                    selectCombination(key, waiter.code, waiter.name, slot);
+                    continue;
+                }
+                if (!mine.isEmpty())
+                    addCombination(key, waiter.code, waiter.name, slot, InArrivalOrder(mine));
+            }
+        }
+    }
 }
 
 KitchenPass::PendingMap KitchenPass::probe(const QStringList& keys)
@@ -253,8 +417,10 @@ QList<RelayJournal::Send> KitchenPass::sendsOf(int slot) const
     if (slot == kFirstSlot)
         return { RelayJournal::Send { DestinationWords::kNone, QString(), true } };
     if (slot == kDoubleSlot)
-        return { RelayJournal::Send { m_ctx.settings.destinationText(kFirstKitchenBox), m_ctx.settings.portPath(1) },
-            RelayJournal::Send { m_ctx.settings.destinationText(kFirstKitchenBox + 1), m_ctx.settings.portPath(2) } };
+        return { RelayJournal::Send {
+                     m_ctx.settings.destinationText(kFirstKitchenBox), m_ctx.settings.portPath(1) },
+            RelayJournal::Send {
+                m_ctx.settings.destinationText(kFirstKitchenBox + 1), m_ctx.settings.portPath(2) } };
     return { RelayJournal::Send {
         m_ctx.settings.destinationText(kFirstKitchenBox + slot - 1), m_ctx.settings.portPath(slot) } };
 }
@@ -292,7 +458,8 @@ void KitchenPass::claim()
 
         // The font size is read from the printer settings file before every
         // ticket; a missing file leaves the lines read last.
-        m_ctx.printerSettings.load(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
+        m_ctx.printerSettings.load(
+            SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
         entry.document.font.pointSize = KitchenFontSize(m_ctx.printerSettings);
         KitchenTicketInput input;
         input.tableKey = c.tableKey;
@@ -326,7 +493,7 @@ void KitchenPass::deliver(RelayJournal::Entry& entry)
             if (!entry.fresh) {
                 const Delivery earlier { entry, i, Destination::parse(send.destination), send.portPath };
                 if (m_sinks.forKind(earlier.destination.kind).delivered(earlier)) {
-                    m_journal.recordSent(entry, i);
+                    m_journal.noteSent(entry, i);
                     continue;
                 }
             }
@@ -341,7 +508,7 @@ void KitchenPass::deliver(RelayJournal::Entry& entry)
             }
             const Delivery delivery { entry, i, Destination::parse(send.destination), send.portPath };
             m_sinks.forKind(delivery.destination.kind).send(delivery);
-            m_journal.recordSent(entry, i);
+            m_journal.noteSent(entry, i);
         } catch (const std::exception& e) {
             rethrowIfConnectionLost(e);
             failure = errorText(e);
@@ -383,10 +550,13 @@ void KitchenPass::copyItems(const QList<RelayJournal::Entry*>& entries)
         q.close();
     }
 
-    Transaction suite(m_ctx.dbs.Logon, Transaction::Mode::ReadWrite, 1);
-    QList<RelayJournal::Item*> copied;
-    QHash<RelayJournal::Entry*, QString> failures;
-    for (RelayJournal::Entry* entry : entries) {
+    struct Copy {
+        RelayJournal::Entry* entry;
+        RelayJournal::Item* item;
+    };
+    QList<Copy> copies;
+    QStringList statements;
+    for (RelayJournal::Entry* entry : entries)
         for (RelayJournal::Item& item : entry->items) {
             if (item.done || item.copyKnown)
                 continue;
@@ -394,17 +564,48 @@ void KitchenPass::copyItems(const QList<RelayJournal::Entry*>& entries)
                 item.copyKnown = true;
                 continue;
             }
-            try {
-                CopyItem(m_ctx.dbs, item.row, item.suiteId, suite);
-                copied.append(&item);
-            } catch (const std::exception& e) {
-                rethrowIfConnectionLost(e);
-                if (!failures.contains(entry))
-                    failures.insert(entry,
-                        QStringLiteral("O item \"%1\" não pôde ser copiado para o Zelbor: %2")
-                            .arg(TrimText(item.row.nomep), errorText(e)));
+            copies.append(Copy { entry, &item });
+            statements.append(Statements::copyItem(item.suiteId, item.row.codigo, item.row.valor,
+                item.row.quant, item.row.mesa, item.row.texto, item.row.nomep, item.row.vend)
+                                  .join(QLatin1Char('\n')));
+        }
+    if (copies.isEmpty())
+        return;
+
+    // One transaction for the cycle's copies, sent in few round trips. A
+    // block the suite refuses is undone whole and its copies are tried one by
+    // one, so that only the refused item is set aside.
+    Transaction suite(m_ctx.dbs.Logon, Transaction::Mode::ReadWrite, 1);
+    const Batch batch(statements);
+    QList<RelayJournal::Item*> copied;
+    QHash<RelayJournal::Entry*, QString> failures;
+    int at = 0;
+    for (int b = 0; b < batch.blockCount(); ++b) {
+        const int count = static_cast<int>(batch.statementsOf(b).size());
+        try {
+            batch.run(b, q, suite);
+            for (int i = at; i < at + count; ++i)
+                copied.append(copies[i].item);
+        } catch (const DbError& e) {
+            if (e.connectionLost())
+                throw;
+            for (int i = at; i < at + count; ++i) {
+                try {
+                    q.setSql({ statements[i] });
+                    q.execute(suite);
+                    copied.append(copies[i].item);
+                } catch (const DbError& one) {
+                    if (one.connectionLost())
+                        throw;
+                    if (!failures.contains(copies[i].entry))
+                        failures.insert(copies[i].entry,
+                            QStringLiteral("O item \"%1\" não pôde ser copiado para o Zelbor: %2")
+                                .arg(TrimText(copies[i].item->row.nomep), one.text()));
+                }
             }
         }
+        at += count;
+        m_ctx.yield();
     }
     suite.commit();
     for (RelayJournal::Item* item : copied)
@@ -415,50 +616,101 @@ void KitchenPass::copyItems(const QList<RelayJournal::Entry*>& entries)
 
 void KitchenPass::markItems(const QList<RelayJournal::Entry*>& entries)
 {
-    // The marks and the journal's record of them take effect together. A row
-    // another transaction holds is left for the next cycle.
+    struct Mark {
+        RelayJournal::Entry* entry;
+        RelayJournal::Item* item;
+    };
+    QList<Mark> marks;
+    for (RelayJournal::Entry* entry : entries)
+        for (RelayJournal::Item& item : entry->items)
+            if (!item.done && item.copyKnown)
+                marks.append(Mark { entry, &item });
+
+    // The marks and the journal's record of them (and of the cycle's sends)
+    // take effect together. A row another transaction holds is left for the
+    // next cycle.
     Transaction tx(m_ctx.dbs.LogonP, Transaction::Mode::ReadWrite, 0);
-    QHash<RelayJournal::Entry*, QList<const RelayJournal::Item*>> marked;
+    QList<Mark> done;
     QHash<RelayJournal::Entry*, QString> failures;
-    for (RelayJournal::Entry* entry : entries) {
-        QList<const RelayJournal::Item*> done;
-        for (const RelayJournal::Item& item : entry->items) {
-            if (item.done || !item.copyKnown)
-                continue;
+    Query& q = m_ctx.dbs.erro;
+    auto markOne = [&](const Mark& m) {
+        try {
+            if (MarkItemRow(m_ctx.dbs, m.item->queueId, m.item->rowKey, tx) == 1)
+                done.append(m);
+            else if (!failures.contains(m.entry))
+                failures.insert(m.entry,
+                    QStringLiteral("O item \"%1\" foi copiado para o Zelbor, mas sua linha na fila dos "
+                                   "tablets não foi encontrada para ser marcada como enviada.")
+                        .arg(TrimText(m.item->row.nomep)));
+        } catch (const DbError& e) {
+            if (e.connectionLost())
+                throw;
+            if (IsLockConflict(e.code()))
+                return;
+            if (!failures.contains(m.entry))
+                failures.insert(m.entry,
+                    QStringLiteral("O item \"%1\" não pôde ser marcado como enviado: %2")
+                        .arg(TrimText(m.item->row.nomep), e.text()));
+        }
+    };
+    // Many rows in one statement; when it does not mark exactly one row for
+    // each (a row gone, a row locked), it is undone and the rows are marked
+    // one by one, each with its own outcome.
+    for (qsizetype from = 0; from < marks.size(); from += kMarkBatch) {
+        const QList<Mark> part = marks.mid(from, kMarkBatch);
+        if (part.size() > 1) {
+            QList<QPair<std::optional<int>, QString>> rows;
+            for (const Mark& m : part)
+                rows.append({ m.item->queueId, m.item->rowKey });
+            q.setSql({ QStringLiteral("SAVEPOINT MARKS") });
+            q.execute(tx);
+            bool whole = false;
             try {
-                const quint64 rows = MarkItemRow(m_ctx.dbs, item.queueId, item.rowKey, tx);
-                if (rows == 1) {
-                    done.append(&item);
-                } else if (!failures.contains(entry)) {
-                    failures.insert(entry,
-                        QStringLiteral("O item \"%1\" foi copiado para o Zelbor, mas sua linha na fila dos "
-                                       "tablets não foi encontrada para ser marcada como enviada.")
-                            .arg(TrimText(item.row.nomep)));
-                }
+                q.setSql(Statements::markItemsKeyed(rows));
+                q.execute(tx);
+                whole = q.rowsAffected() == static_cast<quint64>(part.size());
             } catch (const DbError& e) {
                 if (e.connectionLost())
                     throw;
-                if (IsLockConflict(e.code()))
-                    continue;
-                if (!failures.contains(entry))
-                    failures.insert(entry,
-                        QStringLiteral("O item \"%1\" não pôde ser marcado como enviado: %2")
-                            .arg(TrimText(item.row.nomep), e.text()));
             }
+            if (whole) {
+                done.append(part);
+                continue;
+            }
+            q.setSql({ QStringLiteral("ROLLBACK TO SAVEPOINT MARKS") });
+            q.execute(tx);
         }
-        if (!done.isEmpty()) {
-            m_journal.recordItemsDone(tx, done, entry->id);
-            marked.insert(entry, done);
-        }
+        for (const Mark& m : part)
+            markOne(m);
+        m_ctx.yield();
     }
-    tx.commit();
-    for (auto it = marked.begin(); it != marked.end(); ++it)
-        for (const RelayJournal::Item* item : it.value())
-            const_cast<RelayJournal::Item*>(item)->done = true;
+
+    QHash<RelayJournal::Entry*, QList<const RelayJournal::Item*>> byEntry;
+    for (const Mark& m : done)
+        byEntry[m.entry].append(m.item);
+    QStringList statements;
+    for (auto it = byEntry.begin(); it != byEntry.end(); ++it)
+        statements.append(m_journal.itemsDoneStatement(it.value(), it.key()->id));
+    // What is recorded assumes the marks commit.
+    for (const Mark& m : done)
+        m.item->done = true;
+    statements.append(m_journal.pendingWrites(entries));
+    try {
+        const Batch batch(statements);
+        for (int b = 0; b < batch.blockCount(); ++b)
+            batch.run(b, q, tx);
+        tx.commit();
+    } catch (...) {
+        for (const Mark& m : done)
+            m.item->done = false;
+        throw;
+    }
     for (RelayJournal::Entry* entry : entries) {
         if (failures.contains(entry))
             m_journal.recordFailure(*entry, failures.value(entry), m_ctx.clock.now());
         else if (entry->allSent() && entry->allItemsDone())
             m_journal.recordSuccess(*entry);
     }
+    // Finished entries leave the open ones: the pointers end here.
+    m_journal.committed(entries);
 }

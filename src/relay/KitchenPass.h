@@ -12,12 +12,15 @@
 struct RelayContext;
 class DestinationSinks;
 
-// How the kitchen pass finds the combinations of account, waiter and slot to
-// select. Plain runs the item select for every combination; Pruned first asks
-// the queue once which accounts, slots and waiters have pending items and runs
-// the same selects, in the same order, only for those. Both relay the same
-// items in the same order and write the same rows.
-enum class WalkMode { Plain, Pruned };
+// How the kitchen pass finds the items of each combination of account, waiter
+// and slot. Plain runs the item select for every combination; Pruned first
+// asks the queue once which accounts, slots and waiters have pending items and
+// runs the same selects, in the same order, only for those; Grouped reads the
+// pending rows of the walk's accounts once and groups them in memory, running
+// a combination's own select only where it cannot match a row to it with
+// certainty. All three relay the same items in the same order and write the
+// same rows.
+enum class WalkMode { Plain, Pruned, Grouped };
 
 // The kitchen pass: every open account x every waiter x slots 0 to 5; each
 // combination with pending items gets a ticket, its sends and the transfer of
@@ -66,9 +69,26 @@ private:
         QList<PendingItem> items;
     };
 
+    // The pending rows of the walk's accounts, read at once and grouped by
+    // account and slot, in the order the server returned them.
+    struct Grouped {
+        bool uncertain = false; // a row matched by rules the relay cannot mirror
+        QHash<QString, QList<PendingItem>> rows; // key|slot -> rows
+        QSet<QString> uncertainCombos; // key|slot whose rows need their own select
+    };
+    struct Waiter {
+        QString code;
+        QString name;
+    };
+
     void walk(WalkMode mode);
     void walkAccount(const QString& key, const PendingMap* pending);
-    void selectCombination(const QString& key, const QString& waiterCode, int slot);
+    void walkGrouped(const QStringList& keys);
+    Grouped readPending(const QStringList& distinctKeys);
+    void selectCombination(
+        const QString& key, const QString& waiterCode, const QString& waiterName, int slot);
+    void addCombination(const QString& key, const QString& code, const QString& name, int slot,
+        const QList<PendingItem>& rows);
     PendingMap probe(const QStringList& keys);
     static bool keeps(const PendingMap& pending, const QString& key, int slot, const QString& waiterCode);
 
@@ -82,7 +102,13 @@ private:
     RelayJournal& m_journal;
     DestinationSinks& m_sinks;
     QList<Combination> m_found;
+    QSet<QString> m_taken; // row keys the walk already gave a combination
 };
 
 // The ticket lines of an item: "<quantity> x <name>".
 QString ItemSummary(const PendingItem& item);
+
+// The rows of one ticket in the order the server sorts their mesa texts and,
+// among rows of the same mesa (whose order the item select's "order by mesa"
+// leaves open), in the order the tablets wrote them (their row numbers).
+QList<PendingItem> InArrivalOrder(QList<PendingItem> rows);

@@ -11,6 +11,20 @@ QString RowKeyText(const Query& query)
     return QString::fromLatin1(Windows1252::encode(query.fieldAsText(QStringLiteral("ROW_KEY"))).toHex());
 }
 
+quint64 RowNumber(const QString& rowKey)
+{
+    // Eight bytes: the table in the first, the high part of the record
+    // number in the next three, then its low 32 bits, least significant
+    // first.
+    const QByteArray key = QByteArray::fromHex(rowKey.toLatin1());
+    if (key.size() != 8)
+        return 0;
+    auto byte = [&](int i) { return static_cast<quint64>(static_cast<unsigned char>(key.at(i))); };
+    const quint64 low = byte(4) | (byte(5) << 8) | (byte(6) << 16) | (byte(7) << 24);
+    const quint64 high = (byte(1) << 16) | (byte(2) << 8) | byte(3);
+    return (high << 32) | low;
+}
+
 QList<PendingItem> ReadPendingItems(Query& query)
 {
     QList<PendingItem> items;

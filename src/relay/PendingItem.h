@@ -25,6 +25,10 @@ struct PendingItem {
 // The hex text of a row key column as the query read it.
 QString RowKeyText(const Query& query);
 
+// The row's number within its table from its row key: rows written later
+// have higher numbers (until the space of deleted rows is used again).
+quint64 RowNumber(const QString& rowKey);
+
 // Reads every row of an opened item selection, from its first row. A missing
 // column throws DbError.
 QList<PendingItem> ReadPendingItems(Query& query);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 #include "text/RegionalSettings.h"
@@ -28,4 +30,13 @@ struct RelayContext {
     PrintDocument& printBuffer;
     RegionalSettings regional;
     QString establishmentName;
+    // Called between the steps of a long cycle (between tickets, between
+    // blocks of statements), so that the window can answer meanwhile.
+    std::function<void()> pause = {};
+
+    void yield() const
+    {
+        if (pause)
+            pause();
+    }
 };

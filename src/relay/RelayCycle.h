@@ -50,6 +50,6 @@ private:
     DestinationSinks m_sinks;
     KitchenPass m_kitchen;
     ClosePass m_close;
-    WalkMode m_mode = WalkMode::Pruned;
+    WalkMode m_mode = WalkMode::Grouped;
     QList<RelayProblem> m_reported;
 };

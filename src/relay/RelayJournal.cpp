@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "db/Batch.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -164,7 +165,7 @@ RelayJournal::Entry readEntry(const Query& q)
     RelayJournal::Entry e;
     e.id = q.field(QStringLiteral("ID")).toLongLong();
     e.kind = q.fieldAsText(QStringLiteral("KIND")) == QLatin1String("B") ? RelayJournal::Kind::Bill
-                                                                          : RelayJournal::Kind::Kitchen;
+                                                                         : RelayJournal::Kind::Kitchen;
     e.created = q.field(QStringLiteral("CREATED")).toDateTime();
     e.tableKey = unescaped(q.fieldAsText(QStringLiteral("TABLE_KEY")));
     e.waiterCode = unescaped(q.fieldAsText(QStringLiteral("WAITER_CODE")));
@@ -363,6 +364,7 @@ void RelayJournal::claim(QList<Entry>& entries)
     const qint64 last = q.field(QStringLiteral("LAST_ID")).toLongLong();
     qint64 next = last - entries.size() + 1;
 
+    QStringList statements;
     for (Entry& e : entries) {
         e.id = next++;
         e.fresh = true;
@@ -378,39 +380,43 @@ void RelayJournal::claim(QList<Entry>& entries)
                 send[i][2] = QStringLiteral("1");
             }
         }
-        run(q, tx,
-            QStringLiteral("insert into RELAY_TICKET (ID, KIND, CREATED, TABLE_KEY, WAITER_CODE, WAITER_NAME, "
-                           "SLOT, FONT_SIZE, PREAMBLE, LINE_COUNT, DOC, SENDS, DEST1, PORT1, SENT1, DEST2, PORT2, "
-                           "SENT2, REQUEST_KEY, REQUEST_ID, REQUEST_DELETED, STATE, DISMISSED, FAILURES) values (")
-                + QStringList { QString::number(e.id), quoted(kindCode(e.kind)), stamp(e.created),
-                      quoted(escaped(e.tableKey)), quoted(escaped(e.waiterCode)), quoted(escaped(e.waiterName)),
-                      QString::number(e.slot), QString::number(e.document.font.pointSize),
-                      quoted(joinedLines(e.preamble)), QString::number(e.document.lines.size()),
-                      quoted(doc.left(kLiteralPart)), QString::number(e.sends.size()), send[0][0], send[0][1],
-                      send[0][2], send[1][0], send[1][1], send[1][2],
-                      e.requestKey.isEmpty() ? QStringLiteral("NULL") : quoted(e.requestKey),
-                      optionalInt(e.requestId), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                      QStringLiteral("0") }
-                      .join(QLatin1Char(','))
-                + QLatin1Char(')'));
+        statements.append(
+            QStringLiteral(
+                "insert into RELAY_TICKET (ID, KIND, CREATED, TABLE_KEY, WAITER_CODE, WAITER_NAME, "
+                "SLOT, FONT_SIZE, PREAMBLE, LINE_COUNT, DOC, SENDS, DEST1, PORT1, SENT1, DEST2, PORT2, "
+                "SENT2, REQUEST_KEY, REQUEST_ID, REQUEST_DELETED, STATE, DISMISSED, FAILURES) values (")
+            + QStringList { QString::number(e.id), quoted(kindCode(e.kind)), stamp(e.created),
+                quoted(escaped(e.tableKey)), quoted(escaped(e.waiterCode)), quoted(escaped(e.waiterName)),
+                QString::number(e.slot), QString::number(e.document.font.pointSize),
+                quoted(joinedLines(e.preamble)), QString::number(e.document.lines.size()),
+                quoted(doc.left(kLiteralPart)), QString::number(e.sends.size()), send[0][0], send[0][1],
+                send[0][2], send[1][0], send[1][1], send[1][2],
+                e.requestKey.isEmpty() ? QStringLiteral("NULL") : quoted(e.requestKey),
+                optionalInt(e.requestId), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+                QStringLiteral("0") }
+                  .join(QLatin1Char(','))
+            + QLatin1Char(')'));
         for (qsizetype from = kLiteralPart; from < doc.size(); from += kLiteralPart)
-            run(q, tx,
-                QStringLiteral("update RELAY_TICKET set DOC = DOC || %1 where ID = %2")
-                    .arg(quoted(doc.mid(from, kLiteralPart)))
-                    .arg(e.id));
+            statements.append(QStringLiteral("update RELAY_TICKET set DOC = DOC || %1 where ID = %2")
+                                  .arg(quoted(doc.mid(from, kLiteralPart)))
+                                  .arg(e.id));
         for (const Item& it : e.items)
-            run(q, tx,
+            statements.append(
                 QStringLiteral("insert into RELAY_ITEM (TICKET_ID, POS, ROW_KEY, SUITE_ID, QUEUE_ID, MESA, "
                                "CODIGO, NOMEP, TEXTO, QUANT, VALOR, VEND, VEND_TEXT, DONE) values (")
-                    + QStringList { QString::number(e.id), QString::number(it.position), quoted(it.rowKey),
-                          QString::number(it.suiteId), optionalInt(it.queueId), quoted(escaped(it.row.mesa)),
-                          quoted(escaped(it.row.codigo)), quoted(escaped(it.row.nomep)),
-                          quoted(escaped(it.row.texto)), number(it.row.quant), number(it.row.valor),
-                          QString::number(it.row.vend), quoted(escaped(it.row.vendText)),
-                          it.done ? QStringLiteral("1") : QStringLiteral("0") }
-                          .join(QLatin1Char(','))
-                    + QLatin1Char(')'));
+                + QStringList { QString::number(e.id), QString::number(it.position), quoted(it.rowKey),
+                    QString::number(it.suiteId), optionalInt(it.queueId), quoted(escaped(it.row.mesa)),
+                    quoted(escaped(it.row.codigo)), quoted(escaped(it.row.nomep)),
+                    quoted(escaped(it.row.texto)), number(it.row.quant), number(it.row.valor),
+                    QString::number(it.row.vend), quoted(escaped(it.row.vendText)),
+                    it.done ? QStringLiteral("1") : QStringLiteral("0") }
+                      .join(QLatin1Char(','))
+                + QLatin1Char(')'));
     }
+    // One transaction, sent in few round trips.
+    const Batch batch(statements);
+    for (int b = 0; b < batch.blockCount(); ++b)
+        batch.run(b, q, tx);
     tx.commit();
 
     for (Entry& e : entries) {
@@ -426,13 +432,63 @@ void RelayJournal::claim(QList<Entry>& entries)
 void RelayJournal::recordSent(Entry& entry, int send)
 {
     entry.sends[send].done = true;
+    m_unrecordedSends.remove({ entry.id, send });
     Query q(m_db, QStringLiteral("RelayJournal"));
-    q.setSql({ QStringLiteral("update RELAY_TICKET set SENT%1 = 1, DEST%1 = %2, PORT%1 = %3 where ID = %4")
-                   .arg(send + 1)
-                   .arg(quoted(escaped(entry.sends[send].destination)),
-                       quoted(escaped(entry.sends[send].portPath)))
-                   .arg(entry.id) });
+    q.setSql({ sentStatement(entry, send) });
     q.execute();
+}
+
+void RelayJournal::noteSent(Entry& entry, int send)
+{
+    entry.sends[send].done = true;
+    m_unrecordedSends.insert({ entry.id, send });
+}
+
+QString RelayJournal::sentStatement(const Entry& entry, int send) const
+{
+    return QStringLiteral("update RELAY_TICKET set SENT%1 = 1, DEST%1 = %2, PORT%1 = %3 where ID = %4")
+        .arg(send + 1)
+        .arg(quoted(escaped(entry.sends[send].destination)), quoted(escaped(entry.sends[send].portPath)))
+        .arg(entry.id);
+}
+
+QStringList RelayJournal::pendingWrites(const QList<Entry*>& entries) const
+{
+    QStringList statements;
+    QStringList finished;
+    for (const Entry* entry : entries) {
+        for (int i = 0; i < entry->sends.size(); ++i)
+            if (m_unrecordedSends.contains({ entry->id, i }))
+                statements.append(sentStatement(*entry, i));
+        if (entry->finished())
+            finished.append(QString::number(entry->id));
+    }
+    if (!finished.isEmpty())
+        statements.append(QStringLiteral("update RELAY_TICKET set STATE = 1 where ID in (%1)")
+                              .arg(finished.join(QLatin1Char(','))));
+    return statements;
+}
+
+void RelayJournal::committed(const QList<Entry*>& entries)
+{
+    for (Entry* entry : entries) {
+        for (int i = 0; i < entry->sends.size(); ++i)
+            m_unrecordedSends.remove({ entry->id, i });
+        for (const Item& it : entry->items)
+            if (it.done)
+                m_rowOwners.remove(it.rowKey);
+        if (entry->finished())
+            forget(*entry);
+    }
+}
+
+void RelayJournal::forget(Entry& entry)
+{
+    if (!entry.requestKey.isEmpty())
+        m_rowOwners.remove(entry.requestKey);
+    for (const Item& it : entry.items)
+        m_rowOwners.remove(it.rowKey);
+    m_open.remove(entry.id); // entry is gone from here on
 }
 
 void RelayJournal::recordFailure(Entry& entry, const QString& reason, const QDateTime& now)
@@ -456,13 +512,14 @@ void RelayJournal::recordSuccess(Entry& entry)
 void RelayJournal::updateProblem(const Entry& entry)
 {
     Query q(m_db, QStringLiteral("RelayJournal"));
-    q.setSql({ QStringLiteral("update RELAY_TICKET set ERROR = %1, FAILURES = %2, NEXT_TRY = %3, DISMISSED = %4 "
-                              "where ID = %5")
-                   .arg(quoted(escaped(entry.error).left(kErrorLength)))
-                   .arg(entry.failures)
-                   .arg(stamp(entry.nextTry))
-                   .arg(entry.dismissed ? 1 : 0)
-                   .arg(entry.id) });
+    q.setSql(
+        { QStringLiteral("update RELAY_TICKET set ERROR = %1, FAILURES = %2, NEXT_TRY = %3, DISMISSED = %4 "
+                         "where ID = %5")
+                .arg(quoted(escaped(entry.error).left(kErrorLength)))
+                .arg(entry.failures)
+                .arg(stamp(entry.nextTry))
+                .arg(entry.dismissed ? 1 : 0)
+                .arg(entry.id) });
     q.execute();
 }
 
@@ -470,14 +527,18 @@ void RelayJournal::recordItemsDone(Transaction& tx, const QList<const Item*>& it
 {
     if (items.isEmpty())
         return;
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    run(q, tx, itemsDoneStatement(items, entryId));
+}
+
+QString RelayJournal::itemsDoneStatement(const QList<const Item*>& items, qint64 entryId) const
+{
     QStringList positions;
     for (const Item* it : items)
         positions.append(QString::number(it->position));
-    Query q(m_db, QStringLiteral("RelayJournal"));
-    run(q, tx,
-        QStringLiteral("update RELAY_ITEM set DONE = 1 where TICKET_ID = %1 and POS in (%2)")
-            .arg(entryId)
-            .arg(positions.join(QLatin1Char(','))));
+    return QStringLiteral("update RELAY_ITEM set DONE = 1 where TICKET_ID = %1 and POS in (%2)")
+        .arg(entryId)
+        .arg(positions.join(QLatin1Char(',')));
 }
 
 void RelayJournal::recordRequestDeleted(Entry& entry)
@@ -497,11 +558,15 @@ void RelayJournal::closeIfFinished(Entry& entry)
     if (!entry.finished())
         return;
     Query q(m_db, QStringLiteral("RelayJournal"));
+    for (int i = 0; i < entry.sends.size(); ++i)
+        if (m_unrecordedSends.contains({ entry.id, i })) {
+            q.setSql({ sentStatement(entry, i) });
+            q.execute();
+            m_unrecordedSends.remove({ entry.id, i });
+        }
     q.setSql({ QStringLiteral("update RELAY_TICKET set STATE = 1 where ID = %1").arg(entry.id) });
     q.execute();
-    if (!entry.requestKey.isEmpty())
-        m_rowOwners.remove(entry.requestKey);
-    m_open.remove(entry.id);
+    forget(entry);
 }
 
 void RelayJournal::dismiss(qint64 entryId)
@@ -524,7 +589,8 @@ QList<RelayJournal::Entry> RelayJournal::history(const QDateTime& since)
     QHash<qint64, qsizetype> index;
     Transaction tx(m_db, Transaction::Mode::ReadOnly);
     Query q(m_db, QStringLiteral("RelayJournal"));
-    q.setSql({ QStringLiteral("select * from RELAY_TICKET where CREATED >= %1 order by ID desc").arg(stamp(since)) });
+    q.setSql({ QStringLiteral("select * from RELAY_TICKET where CREATED >= %1 order by ID desc")
+                   .arg(stamp(since)) });
     q.open(tx);
     for (q.first(); !q.eof(); q.next()) {
         index.insert(q.field(QStringLiteral("ID")).toLongLong(), entries.size());

@@ -7,6 +7,8 @@
 #include <QHash>
 #include <QList>
 #include <QMap>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -106,8 +108,12 @@ public:
     // Throws DbError; nothing is recorded then.
     void claim(QList<Entry>& entries);
 
-    // Records that a send went out (or that it is certain it had).
+    // Records that a send went out (or that it is certain it had), now.
     void recordSent(Entry& entry, int send);
+    // The same, held in memory until the statements of the cycle's mark
+    // transaction are taken (pendingWrites): a send whose record is lost in
+    // a crash is asked about again, so the record need not be immediate.
+    void noteSent(Entry& entry, int send);
     // Records a failure of the entry: the reason, one more failure, and the
     // next attempt after a pause that doubles up to a minute.
     void recordFailure(Entry& entry, const QString& reason, const QDateTime& now);
@@ -115,6 +121,14 @@ public:
     void recordSuccess(Entry& entry);
     // Items whose queue rows were marked, in the transaction that marked them.
     void recordItemsDone(Transaction& tx, const QList<const Item*>& items, qint64 entryId);
+    // The statements that record the items done, for a batch of the mark
+    // transaction.
+    QString itemsDoneStatement(const QList<const Item*>& items, qint64 entryId) const;
+    // The statements that record the noted sends and end the entries that are
+    // finished, for a batch of the mark transaction; once it has committed,
+    // committed() drops the finished entries from the open ones.
+    QStringList pendingWrites(const QList<Entry*>& entries) const;
+    void committed(const QList<Entry*>& entries);
     void recordRequestDeleted(Entry& entry);
     // Ends the entry when everything of it is done (or it was dismissed), and
     // drops it from the open ones.
@@ -140,7 +154,11 @@ private:
 
     Connection& m_db;
     bool m_loaded = false;
+    QString sentStatement(const Entry& entry, int send) const;
+    void forget(Entry& entry);
+
     QMap<qint64, Entry> m_open; // by id, so oldest first
+    QSet<QPair<qint64, int>> m_unrecordedSends; // noted, not yet written
     QHash<QString, qint64> m_rowOwners; // queue row key -> entry id
 };
 

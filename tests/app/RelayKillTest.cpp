@@ -79,13 +79,14 @@ private:
     {
         const int n = m_count + 1;
         const int slot = n % 2 == 0 ? 2 : 1;
-        m_query.setSql({ QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Texto, "
-                                        "Quant, Valor) values (%1, '%2', '%3', '9', %4, 'K%5', 'P%5', '', 1, 2.5)")
-                             .arg(n)
-                             .arg(QStringLiteral("%1").arg(n % kTables + 1, 6, 10, QLatin1Char('0')))
-                             .arg(slot)
-                             .arg((n / 2) % kWaiters + 1)
-                             .arg(n, 5, 10, QLatin1Char('0')) });
+        m_query.setSql(
+            { QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Texto, "
+                             "Quant, Valor) values (%1, '%2', '%3', '9', %4, 'K%5', 'P%5', '', 1, 2.5)")
+                    .arg(n)
+                    .arg(QStringLiteral("%1").arg(n % kTables + 1, 6, 10, QLatin1Char('0')))
+                    .arg(slot)
+                    .arg((n / 2) % kWaiters + 1)
+                    .arg(n, 5, 10, QLatin1Char('0')) });
         try {
             m_query.execute();
             m_count = n;
@@ -108,7 +109,8 @@ protected:
         for (int t = 1; t <= kTables; ++t)
             pair.insertAccount(testsupport::Account { .id = t, .mesa = QString::number(t) });
         for (int w = 1; w <= kWaiters; ++w)
-            pair.insertWaiter(testsupport::Waiter { .id = w, .codigo = w, .nome = QStringLiteral("G%1").arg(w) });
+            pair.insertWaiter(
+                testsupport::Waiter { .id = w, .codigo = w, .nome = QStringLiteral("G%1").arg(w) });
         pair.writeFile(QStringLiteral("ImpPalm.INI"), printerSettings());
         testsupport::resetTestQueues();
     }
@@ -141,7 +143,8 @@ TEST_F(RelayKillTest, EveryItemOnceWhereverTheProgramIsKilled)
 {
     testsupport::RawPrinterListener printer;
     ASSERT_TRUE(printer.listening());
-    const int kills = qEnvironmentVariableIsSet("RELAY_KILLS") ? qEnvironmentVariableIntValue("RELAY_KILLS") : 30;
+    const int kills
+        = qEnvironmentVariableIsSet("RELAY_KILLS") ? qEnvironmentVariableIntValue("RELAY_KILLS") : 30;
 
     Tablets tablets(pair.interfacePath());
     tablets.start(50);

@@ -3,10 +3,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include "text/Formatting.h"
-#include "text/RegionalSettings.h"
 #include "relay/BillSettingsReader.h"
 #include "relay/ConferenceBill.h"
+#include "text/Formatting.h"
+#include "text/RegionalSettings.h"
 
 namespace {
 

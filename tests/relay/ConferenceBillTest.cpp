@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "relay/ConferenceBill.h"
 #include "text/Formatting.h"
 #include "text/RegionalSettings.h"
-#include "relay/ConferenceBill.h"
 
 namespace {
 

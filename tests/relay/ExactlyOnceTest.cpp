@@ -42,7 +42,8 @@ protected:
     }
     int suiteIdsDrawn()
     {
-        return pair.suiteRows(QStringLiteral("select GEN_ID(MESA, 0) as G from rdb$database"))[0]["G"].toInt();
+        return pair.suiteRows(QStringLiteral("select GEN_ID(MESA, 0) as G from rdb$database"))[0]["G"]
+            .toInt();
     }
     int printed(const QString& printer)
     {
@@ -185,9 +186,11 @@ TEST_F(ExactlyOnceTest, ARestartFinishesWhatTheJournalBeganOnce)
             e.waiterName = QStringLiteral("ANA");
             e.slot = slot;
             e.document.lines = { QStringLiteral("ticket %1").arg(slot) };
-            e.sends = { RelayJournal::Send { slot == 1 ? QStringLiteral("Cozinha") : QStringLiteral("Bar"), {} } };
+            e.sends = { RelayJournal::Send {
+                slot == 1 ? QStringLiteral("Cozinha") : QStringLiteral("Bar"), {} } };
             Query q(dbs->LogonP, QStringLiteral("q"));
-            q.setSql({ QStringLiteral("select rdb$db_key as ROW_KEY, mesa.* from mesa where id = %1").arg(slot) });
+            q.setSql(
+                { QStringLiteral("select rdb$db_key as ROW_KEY, mesa.* from mesa where id = %1").arg(slot) });
             q.open();
             RelayJournal::Item it;
             it.rowKey = RowKeyText(q);

@@ -1,8 +1,8 @@
 #include <QFile>
 
 #include "RelayFixture.h"
-#include "text/Windows1252.h"
 #include "db/Statements.h"
+#include "text/Windows1252.h"
 
 using testsupport::Account;
 using testsupport::QueueItem;
@@ -248,7 +248,8 @@ TEST_F(KitchenRelayTest, AnInterruptedTransferNeitherReprintsNorCopiesTwice)
     EXPECT_TRUE(notices.problems[0].reason.contains(QStringLiteral("SEM_999")));
     EXPECT_EQ(notices.problems[0].failures, 3);
     EXPECT_TRUE(pair.suiteRows(QStringLiteral("select * from mesa")).isEmpty());
-    EXPECT_EQ(pair.suiteRows(QStringLiteral("select GEN_ID(MESA, 0) as G from rdb$database"))[0]["G"].toInt(), 1)
+    EXPECT_EQ(
+        pair.suiteRows(QStringLiteral("select GEN_ID(MESA, 0) as G from rdb$database"))[0]["G"].toInt(), 1)
         << "one suite id drawn, whatever the retries";
 
     pair.execSuite(QStringLiteral("alter table mesa drop constraint SEM_999"));

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "text/RegionalSettings.h"
 #include "relay/KitchenTicket.h"
+#include "text/RegionalSettings.h"
 
 namespace {
 

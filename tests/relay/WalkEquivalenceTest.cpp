@@ -114,14 +114,20 @@ void fill(Restaurant& r, unsigned seed)
 
 } // namespace
 
-// Relaying the same restaurant with the plain walk and with the pruned walk
-// prints, shows and writes exactly the same things.
+// Relaying the same restaurant with the plain walk and with the pruned walk,
+// or with the rows read at once and grouped in memory, prints, shows and
+// writes exactly the same things: the same tickets with their items in the
+// same order, the same suite ids, monitor rows, headers and queue.
 TEST(WalkEquivalence, PrunedWalkRelaysExactlyWhatThePlainWalkRelays)
 {
-    for (unsigned seed : { 1u, 2u, 3u }) {
+    for (auto [seed, mode] : { std::pair { 1u, WalkMode::Pruned }, std::pair { 2u, WalkMode::Pruned },
+             std::pair { 3u, WalkMode::Pruned }, std::pair { 1u, WalkMode::Grouped },
+             std::pair { 2u, WalkMode::Grouped }, std::pair { 3u, WalkMode::Grouped },
+             std::pair { 4u, WalkMode::Grouped } }) {
         SCOPED_TRACE(seed);
+        SCOPED_TRACE(mode == WalkMode::Grouped ? "grouped" : "pruned");
         Restaurant plain(WalkMode::Plain);
-        Restaurant pruned(WalkMode::Pruned);
+        Restaurant pruned(mode);
         fill(plain, seed);
         fill(pruned, seed);
 
@@ -154,17 +160,19 @@ TEST(WalkEquivalence, PrunedWalkRelaysExactlyWhatThePlainWalkRelays)
 // many accounts and waiters there are.
 TEST(WalkEquivalence, NothingPendingCostsAHandfulOfStatements)
 {
-    Restaurant r(WalkMode::Pruned);
-    for (int i = 1; i <= 60; ++i)
-        r.pair.insertAccount(Account { .id = i, .mesa = QString::number(i) });
-    for (int w = 1; w <= 12; ++w)
-        r.pair.insertWaiter(Waiter { .id = w, .codigo = w, .nome = QStringLiteral("G%1").arg(w) });
-    r.pair.insertQueueItem(
-        QueueItem { .id = 1, .mesa = QStringLiteral("000999"), .imp = QStringLiteral("1"), .vend = 1 });
-    r.run();
-    const quint64 before = r.dbs->Logon.statementCount() + r.dbs->LogonP.statementCount();
-    r.run();
-    const quint64 cost = r.dbs->Logon.statementCount() + r.dbs->LogonP.statementCount() - before;
-    EXPECT_LE(cost, 5u);
-    EXPECT_TRUE(r.outputs.sent.isEmpty());
+    for (WalkMode mode : { WalkMode::Pruned, WalkMode::Grouped }) {
+        Restaurant r(mode);
+        for (int i = 1; i <= 60; ++i)
+            r.pair.insertAccount(Account { .id = i, .mesa = QString::number(i) });
+        for (int w = 1; w <= 12; ++w)
+            r.pair.insertWaiter(Waiter { .id = w, .codigo = w, .nome = QStringLiteral("G%1").arg(w) });
+        r.pair.insertQueueItem(
+            QueueItem { .id = 1, .mesa = QStringLiteral("000999"), .imp = QStringLiteral("1"), .vend = 1 });
+        r.run();
+        const quint64 before = r.dbs->Logon.statementCount() + r.dbs->LogonP.statementCount();
+        r.run();
+        const quint64 cost = r.dbs->Logon.statementCount() + r.dbs->LogonP.statementCount() - before;
+        EXPECT_LE(cost, 5u);
+        EXPECT_TRUE(r.outputs.sent.isEmpty());
+    }
 }

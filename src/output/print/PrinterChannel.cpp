@@ -404,8 +404,8 @@ int printText(const QString& queue, JobForm form, const QStringList& lines, int 
     if (copies > 1)
         numOptions = cupsAddOption("copies", QByteArray::number(copies).constData(), numOptions, &options);
     try {
-        const int job
-            = submitDocument(queue, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, data, numOptions, options, title);
+        const int job = submitDocument(
+            queue, raw ? CUPS_FORMAT_RAW : CUPS_FORMAT_TEXT, data, numOptions, options, title);
         cupsFreeOptions(numOptions, options);
         return job;
     } catch (...) {

@@ -116,7 +116,8 @@ int printText(
 
 // Renders the lines as pages for the queue's driver and sends them as one job;
 // returns the job's id. Throws OutputError.
-int printPages(const QString& queue, const PrintFont& font, const QStringList& lines, const QString& title = {});
+int printPages(
+    const QString& queue, const PrintFont& font, const QStringList& lines, const QString& title = {});
 
 // True when the print system holds or held a job of that title that it
 // accepted: waiting, printing, stopped with its printer, or printed. A job of
