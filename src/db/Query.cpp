@@ -9,73 +9,41 @@
 #include <QTime>
 
 #include "config/WholeNumber.h"
-#include "text/Windows1252.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/FbClient.h"
 #include "text/Formatting.h"
+#include "text/Windows1252.h"
 
 using namespace Firebird;
 
 namespace {
 
-// Owner of one interface a statement uses. The destructor ends it without
-// throwing (Finish: roll back, free or close); those calls release the
-// interface only when they succeed, so on failure (a dead attachment) it is
-// released here.
-template <typename T, void (T::*Finish)(CheckStatusWrapper*)> struct Owned {
-    T* ptr = nullptr;
+using CursorGuard = FbClient::Owned<IResultSet, &IResultSet::close<CheckStatusWrapper>>;
+using BlobGuard = FbClient::Owned<IBlob, &IBlob::close<CheckStatusWrapper>>;
+using TransactionGuard = FbClient::Owned<ITransaction, &ITransaction::rollback<CheckStatusWrapper>>;
+using StatementGuard = FbClient::Owned<IStatement, &IStatement::free<CheckStatusWrapper>>;
 
-    Owned() = default;
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned()
-    {
-        if (!ptr)
-            return;
-        FbClient::Status status;
-        (ptr->*Finish)(status.checking());
-        if (status.checking()->getState() & IStatus::STATE_ERRORS)
-            ptr->release();
-    }
-    T* operator->() const { return ptr; }
-
-    // Ends it now through a call that releases it on success (commit, close);
-    // when that call throws, the destructor still owns it.
-    template <void (T::*End)(ThrowStatusWrapper*)> void end(ThrowStatusWrapper* status)
-    {
-        (ptr->*End)(status);
-        ptr = nullptr;
-    }
-};
-
-using CursorGuard = Owned<IResultSet, &IResultSet::close<CheckStatusWrapper>>;
-using BlobGuard = Owned<IBlob, &IBlob::close<CheckStatusWrapper>>;
+ITransaction* startTransaction(IAttachment* attachment, ThrowStatusWrapper* st)
+{
+    static const QByteArray tpb = FbClient::transactionParameters();
+    return attachment->startTransaction(
+        st, static_cast<unsigned>(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
+}
 
 // A statement prepared in a read-committed transaction of its own; the
 // statement is freed before the transaction is rolled back unless committed.
 struct PreparedStatement {
-    Owned<ITransaction, &ITransaction::rollback<CheckStatusWrapper>> transaction;
-    Owned<IStatement, &IStatement::free<CheckStatusWrapper>> statement;
+    TransactionGuard transaction;
+    StatementGuard statement;
 
     PreparedStatement(IAttachment* attachment, ThrowStatusWrapper* st, const QByteArray& text)
+        : transaction(startTransaction(attachment, st))
+        , statement(attachment->prepare(st, transaction.get(), static_cast<unsigned>(text.size()),
+              text.constData(), FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA))
     {
-        static const QByteArray tpb = FbClient::transactionParameters();
-        transaction.ptr = attachment->startTransaction(
-            st, static_cast<unsigned>(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
-        statement.ptr = attachment->prepare(st, transaction.ptr, static_cast<unsigned>(text.size()),
-            text.constData(), FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA);
     }
     void commit(ThrowStatusWrapper* st) { transaction.end<&ITransaction::commit<ThrowStatusWrapper>>(st); }
-};
-
-struct MetadataGuard {
-    IMessageMetadata* metadata = nullptr;
-    ~MetadataGuard()
-    {
-        if (metadata)
-            metadata->release();
-    }
 };
 
 double scaled(qint64 value, int scale)
@@ -118,8 +86,7 @@ QTime decodeTime(ISC_TIME time)
 QByteArray readBlob(
     IAttachment* attachment, ITransaction* transaction, ThrowStatusWrapper* status, ISC_QUAD id)
 {
-    BlobGuard blob;
-    blob.ptr = attachment->openBlob(status, transaction, &id, 0, nullptr);
+    BlobGuard blob(attachment->openBlob(status, transaction, &id, 0, nullptr));
     QByteArray data;
     char segment[16384];
     for (;;) {
@@ -252,35 +219,33 @@ void Query::open()
         FbClient::Status status;
         ThrowStatusWrapper* st = status.throwing();
         PreparedStatement run(attachment, st, text);
-        MetadataGuard metadata;
-        metadata.metadata = run.statement->getOutputMetadata(st);
-        const unsigned count = metadata.metadata->getCount(st);
+        const FbClient::Released<IMessageMetadata> metadata(run.statement->getOutputMetadata(st));
+        const unsigned count = metadata->getCount(st);
         for (unsigned i = 0; i < count; ++i) {
-            const QString alias = Windows1252::decode(QByteArray(metadata.metadata->getAlias(st, i)));
+            const QString alias = Windows1252::decode(QByteArray(metadata->getAlias(st, i)));
             m_columnNames.append(alias);
             m_fieldNames.append(alias.toUpper());
         }
-        std::vector<unsigned char> message(metadata.metadata->getMessageLength(st));
+        std::vector<unsigned char> message(metadata->getMessageLength(st));
         auto keepRow = [&] {
             std::vector<QVariant> row;
             row.reserve(count);
             for (unsigned i = 0; i < count; ++i)
                 row.push_back(
-                    readField(attachment, run.transaction.ptr, st, metadata.metadata, i, message.data()));
+                    readField(attachment, run.transaction.get(), st, metadata.get(), i, message.data()));
             m_rows.push_back(std::move(row));
         };
         if (returnsRows(run.statement->getType(st))) {
-            CursorGuard cursor;
-            cursor.ptr
-                = run.statement->openCursor(st, run.transaction.ptr, nullptr, nullptr, metadata.metadata, 0);
+            CursorGuard cursor(
+                run.statement->openCursor(st, run.transaction.get(), nullptr, nullptr, metadata.get(), 0));
             while (cursor->fetchNext(st, message.data()) == IStatus::RESULT_OK)
                 keepRow();
             cursor.end<&IResultSet::close<ThrowStatusWrapper>>(st);
         } else {
             // A statement that returns no result set: run it; a single row of
             // output parameters (execute procedure) is kept as the result.
-            run.statement->execute(st, run.transaction.ptr, nullptr, nullptr,
-                count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
+            run.statement->execute(st, run.transaction.get(), nullptr, nullptr,
+                count ? metadata.get() : nullptr, count ? message.data() : nullptr);
             if (count)
                 keepRow();
         }
@@ -306,16 +271,15 @@ void Query::execute()
         PreparedStatement run(attachment, st, text);
         if (returnsRows(run.statement->getType(st))) {
             // A select run as a plain statement: opened and closed, rows unread.
-            CursorGuard cursor;
-            cursor.ptr = run.statement->openCursor(st, run.transaction.ptr, nullptr, nullptr, nullptr, 0);
+            CursorGuard cursor(
+                run.statement->openCursor(st, run.transaction.get(), nullptr, nullptr, nullptr, 0));
             cursor.end<&IResultSet::close<ThrowStatusWrapper>>(st);
         } else {
-            MetadataGuard metadata;
-            metadata.metadata = run.statement->getOutputMetadata(st);
-            const unsigned count = metadata.metadata->getCount(st);
-            std::vector<unsigned char> message(count ? metadata.metadata->getMessageLength(st) : 0);
-            run.statement->execute(st, run.transaction.ptr, nullptr, nullptr,
-                count ? metadata.metadata : nullptr, count ? message.data() : nullptr);
+            const FbClient::Released<IMessageMetadata> metadata(run.statement->getOutputMetadata(st));
+            const unsigned count = metadata->getCount(st);
+            std::vector<unsigned char> message(count ? metadata->getMessageLength(st) : 0);
+            run.statement->execute(st, run.transaction.get(), nullptr, nullptr,
+                count ? metadata.get() : nullptr, count ? message.data() : nullptr);
             m_rowsAffected = run.statement->getAffectedRecords(st);
         }
         run.commit(st);
