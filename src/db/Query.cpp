@@ -100,14 +100,57 @@ QByteArray readBlob(
     return data;
 }
 
-// One field of a fetched message as a QVariant (NULL: invalid QVariant).
+// The column types readField converts. Anything else (arrays, and the types of
+// later server versions) cannot be read: a select returning such a column fails
+// instead of reading it as NULL.
+bool isReadable(unsigned type)
+{
+    switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_BOOLEAN:
+    case SQL_BLOB:
+    case SQL_QUAD:
+    case SQL_NULL: // always NULL
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The column's type code, without the nullable flag.
+unsigned columnType(IMessageMetadata* metadata, ThrowStatusWrapper* status, unsigned index)
+{
+    return metadata->getType(status, index) & ~1u;
+}
+
+DbError unsupportedType(const QString& queryName, const QString& column, unsigned type)
+{
+    return DbError(QStringLiteral("%1: a coluna '%2' é de um tipo que não pode ser lido (código do tipo %3)")
+                       .arg(queryName, column)
+                       .arg(type));
+}
+
+// One field of a fetched message as a QVariant (NULL: invalid QVariant). A
+// value of a type that is not readable throws DbError naming the query and the
+// column (Query::open refuses such columns before fetching).
 QVariant readField(IAttachment* attachment, ITransaction* transaction, ThrowStatusWrapper* status,
-    IMessageMetadata* metadata, unsigned index, const unsigned char* message)
+    IMessageMetadata* metadata, unsigned index, const unsigned char* message, const QString& queryName,
+    const QString& column)
 {
     if (*reinterpret_cast<const ISC_SHORT*>(message + metadata->getNullOffset(status, index)))
         return QVariant();
     const unsigned char* data = message + metadata->getOffset(status, index);
-    const unsigned type = metadata->getType(status, index) & ~1u;
+    const unsigned type = columnType(metadata, status, index);
     const int scale = metadata->getScale(status, index);
     switch (type) {
     case SQL_TEXT:
@@ -153,8 +196,8 @@ QVariant readField(IAttachment* attachment, ITransaction* transaction, ThrowStat
             return Windows1252::decode(bytes);
         return QVariant(bytes);
     }
-    default: // arrays and anything newer read as NULL
-        return QVariant();
+    default: // SQL_NULL comes with its NULL flag set; nothing else gets here
+        throw unsupportedType(queryName, column, type);
     }
 }
 
@@ -223,6 +266,10 @@ void Query::open()
         const unsigned count = metadata->getCount(st);
         for (unsigned i = 0; i < count; ++i) {
             const QString alias = Windows1252::decode(QByteArray(metadata->getAlias(st, i)));
+            // Refused before the statement runs, whether or not a row would
+            // hold a value in the column.
+            if (const unsigned type = columnType(metadata.get(), st, i); !isReadable(type))
+                throw unsupportedType(m_name, alias, type);
             m_columnNames.append(alias);
             m_fieldNames.append(alias.toUpper());
         }
@@ -231,8 +278,8 @@ void Query::open()
             std::vector<QVariant> row;
             row.reserve(count);
             for (unsigned i = 0; i < count; ++i)
-                row.push_back(
-                    readField(attachment, run.transaction.get(), st, metadata.get(), i, message.data()));
+                row.push_back(readField(attachment, run.transaction.get(), st, metadata.get(), i,
+                    message.data(), m_name, m_columnNames[static_cast<qsizetype>(i)]));
             m_rows.push_back(std::move(row));
         };
         if (returnsRows(run.statement->getType(st))) {
@@ -253,6 +300,9 @@ void Query::open()
     } catch (const FbException& e) {
         close();
         fail(FbClient::toDbError(e.getStatus()));
+    } catch (const DbError&) {
+        close();
+        throw;
     }
     m_open = true;
     m_row = 0;
