@@ -60,7 +60,6 @@ private:
 // released here. Not copyable, not movable.
 template <typename T, void (T::*Finish)(Firebird::CheckStatusWrapper*)> class Owned {
 public:
-    Owned() = default;
     explicit Owned(T* object)
         : m_ptr(object)
     {
