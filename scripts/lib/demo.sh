@@ -2,6 +2,7 @@
 # folder with its databases. Sourced, not run.
 
 DEMO_PRINTER=Zelbor-PDF
+XVFB_PID= # the Xvfb this script started
 
 # Without a default printer (none installed, or none chosen as default), adds
 # a PDF printer (cups-pdf) and makes it the default, so that tickets and bills
@@ -22,8 +23,10 @@ ensure_demo_printer() {
   as_root lpadmin -d "$DEMO_PRINTER"
 }
 
+# The default destination, also one chosen through PRINTER or LPDEST (lpstat
+# then writes "System" with a capital).
 default_printer() {
-  lpstat -d 2>/dev/null | sed -n 's/^system default destination: //p'
+  lpstat -d 2>/dev/null | sed -n 's/^[Ss]ystem default destination: //p'
 }
 
 # The settings folder, writable by this user and by the Firebird server (which
@@ -36,17 +39,29 @@ prepare_settings_folder() {
   "$BUILD_DIR/tools/zelbor-demo-setup" "$(default_printer)"
 }
 
-# Starts Xvfb on the first free display and exports DISPLAY.
+# Starts Xvfb on the first free display and exports DISPLAY; stop_xvfb stops it.
 start_xvfb() {
   local n=99
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
   Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
   XVFB_PID=$!
   export DISPLAY=":$n"
-  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  for _ in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/X$n" ] && break
+    process_is "$XVFB_PID" Xvfb || { echo "Xvfb did not start on $DISPLAY." >&2; return 1; }
+    sleep 0.1
+  done
   cat <<EOT
 No display: the window runs on the virtual display $DISPLAY.
   To watch it:      apt-get install x11vnc && x11vnc -display $DISPLAY -localhost  (then a VNC viewer on localhost:5900)
   For a screenshot: apt-get install imagemagick && DISPLAY=$DISPLAY import -window root /tmp/zelbor.png
 EOT
+}
+
+# Stops the Xvfb start_xvfb started, by its PID. Never fails.
+stop_xvfb() {
+  [ -n "$XVFB_PID" ] || return 0
+  stop_process Xvfb "$XVFB_PID"
+  XVFB_PID=
+  return 0
 }

@@ -1,8 +1,10 @@
-# Starts the local Firebird 3 SuperServer when none answers. Sourced, not run.
+# Starts the local Firebird 3 SuperServer when none answers, and stops it
+# again only when this script started it. Sourced, not run; needs common.sh.
 
 FB_PASSWORD=quillbarn
 FB_PIDFILE=/run/firebird3.0/fbguard-zelbor.pid
 FB_STARTED_BY_US=0
+FB_GUARD_PID= # the fbguard this script started
 FB_CONF=/etc/firebird/3.0/firebird.conf
 
 # The program and the tests reach the server at 127.0.0.1.
@@ -64,26 +66,54 @@ start_firebird() {
   as_root mkdir -p /run/firebird3.0 /tmp/firebird
   as_root chown firebird:firebird /run/firebird3.0 /tmp/firebird
   firebird_set_password_offline
+  # A pid file left by a guard that is gone would name another process.
+  if ! process_is "$(firebird_guard_pidfile)" fbguard; then
+    as_root rm -f "$FB_PIDFILE"
+  fi
   as_firebird "/usr/sbin/fbguard -daemon -forever -pidfile $FB_PIDFILE"
-  local i
-  for i in $(seq 1 50); do
-    firebird_answers && { FB_STARTED_BY_US=1; echo "Firebird started."; return 0; }
+  FB_STARTED_BY_US=1
+  for _ in $(seq 1 50); do
+    firebird_note_guard
+    firebird_answers && { echo "Firebird started."; return 0; }
     sleep 0.2
   done
   echo "Firebird did not start (see /var/log/firebird/firebird3.0.log)." >&2
   return 1
 }
 
-# Stops the server only when this script started it.
+# The PID in the guard's pid file, empty when there is none.
+firebird_guard_pidfile() {
+  as_root cat "$FB_PIDFILE" 2>/dev/null || true
+}
+
+# Records the PID of the guard this script started once its pid file names it.
+firebird_note_guard() {
+  [ -z "$FB_GUARD_PID" ] || return 0
+  local pid
+  pid=$(firebird_guard_pidfile)
+  if process_is "$pid" fbguard; then
+    FB_GUARD_PID=$pid
+  fi
+  return 0
+}
+
+# Stops the server only when this script started it: its guard by the PID
+# recorded, then the servers that guard was running. Never fails.
 stop_firebird() {
   [ "$FB_STARTED_BY_US" = 1 ] || return 0
-  local pid
-  pid=$(as_root cat "$FB_PIDFILE" 2>/dev/null)
-  if [ -n "$pid" ]; then
-    as_root kill "$pid" 2>/dev/null
-    # fbguard stops the server it guards when it is terminated.
-    for _ in $(seq 1 50); do firebird_port_open || break; sleep 0.2; done
-    as_root pkill -u firebird -x firebird 2>/dev/null || true
+  FB_STARTED_BY_US=0
+  firebird_note_guard
+  process_is "$FB_GUARD_PID" fbguard || return 0
+  local servers=() pid
+  mapfile -t servers < <(pgrep -P "$FB_GUARD_PID" -x firebird 2>/dev/null || true)
+  # fbguard stops the server it guards when it is terminated.
+  stop_process fbguard "$FB_GUARD_PID" as_root
+  for pid in "${servers[@]}"; do
+    stop_process firebird "$pid" as_root
+  done
+  if [ "$(firebird_guard_pidfile)" = "$FB_GUARD_PID" ]; then
+    as_root rm -f "$FB_PIDFILE"
   fi
-  as_root rm -f "$FB_PIDFILE"
+  FB_GUARD_PID=
+  return 0
 }

@@ -32,15 +32,9 @@ IProvider* provider()
 Status::Status()
     : m_throwStatus(master()->getStatus())
     , m_checkStatus(master()->getStatus())
-    , m_throwing(m_throwStatus)
-    , m_checking(m_checkStatus)
+    , m_throwing(m_throwStatus.get())
+    , m_checking(m_checkStatus.get())
 {
-}
-
-Status::~Status()
-{
-    m_throwing.dispose();
-    m_checking.dispose();
 }
 
 QString formatStatus(IStatus* status)
@@ -123,35 +117,42 @@ DbError toDbError(IStatus* status)
     return DbError(formatStatus(status), firstErrorCode(vector), meansConnectionLost(vector));
 }
 
+Disposable<IXpbBuilder> newXpbBuilder(ThrowStatusWrapper* status, unsigned kind)
+{
+    return Disposable<IXpbBuilder>(util()->getXpbBuilder(status, kind, nullptr, 0));
+}
+
+QByteArray xpbBytes(IXpbBuilder* builder, ThrowStatusWrapper* status)
+{
+    return QByteArray(reinterpret_cast<const char*>(builder->getBuffer(status)),
+        static_cast<qsizetype>(builder->getBufferLength(status)));
+}
+
 QByteArray attachParameters()
 {
     Status status;
-    IXpbBuilder* dpb = util()->getXpbBuilder(status.throwing(), IXpbBuilder::DPB, nullptr, 0);
-    dpb->insertString(status.throwing(), isc_dpb_user_name, kUser);
-    dpb->insertString(status.throwing(), isc_dpb_password, kPassword);
-    dpb->insertString(status.throwing(), isc_dpb_config, kProviders);
+    ThrowStatusWrapper* st = status.throwing();
+    const Disposable<IXpbBuilder> dpb = newXpbBuilder(st, IXpbBuilder::DPB);
+    dpb->insertString(st, isc_dpb_user_name, kUser);
+    dpb->insertString(st, isc_dpb_password, kPassword);
+    dpb->insertString(st, isc_dpb_config, kProviders);
     // A server address that does not answer is given up after a short wait
     // (the client's default is minutes), so start-up reaches its fallback.
-    dpb->insertInt(status.throwing(), isc_dpb_connect_timeout, kConnectTimeoutSeconds);
-    const QByteArray bytes(reinterpret_cast<const char*>(dpb->getBuffer(status.throwing())),
-        static_cast<int>(dpb->getBufferLength(status.throwing())));
-    dpb->dispose();
-    return bytes;
+    dpb->insertInt(st, isc_dpb_connect_timeout, kConnectTimeoutSeconds);
+    return xpbBytes(dpb.get(), st);
 }
 
 QByteArray transactionParameters()
 {
     Status status;
-    IXpbBuilder* tpb = util()->getXpbBuilder(status.throwing(), IXpbBuilder::TPB, nullptr, 0);
-    tpb->insertTag(status.throwing(), isc_tpb_write);
-    tpb->insertTag(status.throwing(), isc_tpb_read_committed);
-    tpb->insertTag(status.throwing(), isc_tpb_rec_version);
-    tpb->insertTag(status.throwing(), isc_tpb_wait);
-    tpb->insertInt(status.throwing(), isc_tpb_lock_timeout, 10);
-    const QByteArray bytes(reinterpret_cast<const char*>(tpb->getBuffer(status.throwing())),
-        static_cast<int>(tpb->getBufferLength(status.throwing())));
-    tpb->dispose();
-    return bytes;
+    ThrowStatusWrapper* st = status.throwing();
+    const Disposable<IXpbBuilder> tpb = newXpbBuilder(st, IXpbBuilder::TPB);
+    tpb->insertTag(st, isc_tpb_write);
+    tpb->insertTag(st, isc_tpb_read_committed);
+    tpb->insertTag(st, isc_tpb_rec_version);
+    tpb->insertTag(st, isc_tpb_wait);
+    tpb->insertInt(st, isc_tpb_lock_timeout, 10);
+    return xpbBytes(tpb.get(), st);
 }
 
 QByteArray fileName(const QString& attachString)

@@ -20,77 +20,41 @@ using namespace Firebird;
 
 namespace {
 
-// Owner of one interface a statement uses. The destructor ends it without
-// throwing (Finish: roll back, free or close); those calls release the
-// interface only when they succeed, so on failure (a dead attachment) it is
-// released here.
-template <typename T, void (T::*Finish)(CheckStatusWrapper*)> struct Owned {
-    T* ptr = nullptr;
+using CursorGuard = FbClient::Owned<IResultSet, &IResultSet::close<CheckStatusWrapper>>;
+using BlobGuard = FbClient::Owned<IBlob, &IBlob::close<CheckStatusWrapper>>;
+using TransactionGuard = FbClient::Owned<ITransaction, &ITransaction::rollback<CheckStatusWrapper>>;
+using StatementGuard = FbClient::Owned<IStatement, &IStatement::free<CheckStatusWrapper>>;
 
-    Owned() = default;
-    Owned(const Owned&) = delete;
-    Owned& operator=(const Owned&) = delete;
-    ~Owned()
-    {
-        if (!ptr)
-            return;
-        FbClient::Status status;
-        (ptr->*Finish)(status.checking());
-        if (status.checking()->getState() & IStatus::STATE_ERRORS)
-            ptr->release();
-    }
-    T* operator->() const { return ptr; }
-
-    // Ends it now through a call that releases it on success (commit, close);
-    // when that call throws, the destructor still owns it.
-    template <void (T::*End)(ThrowStatusWrapper*)> void end(ThrowStatusWrapper* status)
-    {
-        (ptr->*End)(status);
-        ptr = nullptr;
-    }
-};
-
-using CursorGuard = Owned<IResultSet, &IResultSet::close<CheckStatusWrapper>>;
-using BlobGuard = Owned<IBlob, &IBlob::close<CheckStatusWrapper>>;
+ITransaction* startTransaction(IAttachment* attachment, ThrowStatusWrapper* st)
+{
+    static const QByteArray tpb = FbClient::transactionParameters();
+    return attachment->startTransaction(
+        st, static_cast<unsigned>(tpb.size()), reinterpret_cast<const unsigned char*>(tpb.constData()));
+}
 
 // A statement prepared in a read-committed transaction of its own; the
 // statement is freed before the transaction is rolled back unless committed.
 struct PreparedStatement {
-    Owned<ITransaction, &ITransaction::rollback<CheckStatusWrapper>> transaction;
-    Owned<IStatement, &IStatement::free<CheckStatusWrapper>> statement;
+    // The statement's own transaction, or none when it runs in one the caller
+    // holds (running).
+    TransactionGuard transaction;
+    ITransaction* running;
+    StatementGuard statement;
 
-    // The transaction the statement runs in: its own, or one held by the caller.
-    ITransaction* running = nullptr;
-
-    PreparedStatement(IAttachment* attachment, ThrowStatusWrapper* st, const QByteArray& text,
-        ITransaction* outer = nullptr)
+    PreparedStatement(
+        IAttachment* attachment, ThrowStatusWrapper* st, const QByteArray& text, ITransaction* outer = nullptr)
+        : transaction(outer ? nullptr : startTransaction(attachment, st))
+        , running(outer ? outer : transaction.get())
+        , statement(attachment->prepare(st, running, static_cast<unsigned>(text.size()), text.constData(),
+              FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA))
     {
-        if (outer) {
-            running = outer;
-        } else {
-            static const QByteArray tpb = FbClient::transactionParameters();
-            transaction.ptr = attachment->startTransaction(st, static_cast<unsigned>(tpb.size()),
-                reinterpret_cast<const unsigned char*>(tpb.constData()));
-            running = transaction.ptr;
-        }
-        statement.ptr = attachment->prepare(st, running, static_cast<unsigned>(text.size()), text.constData(),
-            FbClient::kDialect, IStatement::PREPARE_PREFETCH_METADATA);
     }
     // Commits the statement's own transaction; one held by the caller is the
     // caller's to end.
     void commit(ThrowStatusWrapper* st)
     {
-        if (transaction.ptr)
+        if (transaction.get())
             transaction.end<&ITransaction::commit<ThrowStatusWrapper>>(st);
-    }
-};
-
-struct MetadataGuard {
-    IMessageMetadata* metadata = nullptr;
-    ~MetadataGuard()
-    {
-        if (metadata)
-            metadata->release();
     }
 };
 
@@ -134,8 +98,7 @@ QTime decodeTime(ISC_TIME time)
 QByteArray readBlob(
     IAttachment* attachment, ITransaction* transaction, ThrowStatusWrapper* status, ISC_QUAD id)
 {
-    BlobGuard blob;
-    blob.ptr = attachment->openBlob(status, transaction, &id, 0, nullptr);
+    BlobGuard blob(attachment->openBlob(status, transaction, &id, 0, nullptr));
     QByteArray data;
     char segment[16384];
     for (;;) {
@@ -149,14 +112,57 @@ QByteArray readBlob(
     return data;
 }
 
-// One field of a fetched message as a QVariant (NULL: invalid QVariant).
+// The column types readField converts. Anything else (arrays, and the types of
+// later server versions) cannot be read: a select returning such a column fails
+// instead of reading it as NULL.
+bool isReadable(unsigned type)
+{
+    switch (type) {
+    case SQL_TEXT:
+    case SQL_VARYING:
+    case SQL_SHORT:
+    case SQL_LONG:
+    case SQL_INT64:
+    case SQL_FLOAT:
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+    case SQL_TYPE_DATE:
+    case SQL_TYPE_TIME:
+    case SQL_TIMESTAMP:
+    case SQL_BOOLEAN:
+    case SQL_BLOB:
+    case SQL_QUAD:
+    case SQL_NULL: // always NULL
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The column's type code, without the nullable flag.
+unsigned columnType(IMessageMetadata* metadata, ThrowStatusWrapper* status, unsigned index)
+{
+    return metadata->getType(status, index) & ~1u;
+}
+
+DbError unsupportedType(const QString& queryName, const QString& column, unsigned type)
+{
+    return DbError(QStringLiteral("%1: a coluna '%2' é de um tipo que não pode ser lido (código do tipo %3)")
+                       .arg(queryName, column)
+                       .arg(type));
+}
+
+// One field of a fetched message as a QVariant (NULL: invalid QVariant). A
+// value of a type that is not readable throws DbError naming the query and the
+// column (Query::open refuses such columns before fetching).
 QVariant readField(IAttachment* attachment, ITransaction* transaction, ThrowStatusWrapper* status,
-    IMessageMetadata* metadata, unsigned index, const unsigned char* message)
+    IMessageMetadata* metadata, unsigned index, const unsigned char* message, const QString& queryName,
+    const QString& column)
 {
     if (*reinterpret_cast<const ISC_SHORT*>(message + metadata->getNullOffset(status, index)))
         return QVariant();
     const unsigned char* data = message + metadata->getOffset(status, index);
-    const unsigned type = metadata->getType(status, index) & ~1u;
+    const unsigned type = columnType(metadata, status, index);
     const int scale = metadata->getScale(status, index);
     switch (type) {
     case SQL_TEXT:
@@ -202,8 +208,8 @@ QVariant readField(IAttachment* attachment, ITransaction* transaction, ThrowStat
             return Windows1252::decode(bytes);
         return QVariant(bytes);
     }
-    default: // arrays and anything newer read as NULL
-        return QVariant();
+    default: // SQL_NULL comes with its NULL flag set; nothing else gets here
+        throw unsupportedType(queryName, column, type);
     }
 }
 
@@ -298,33 +304,37 @@ void Query::fetchAll(Transaction* outer)
         FbClient::Status status;
         ThrowStatusWrapper* st = status.throwing();
         PreparedStatement run(attachment, st, text, outer ? outer->handle() : nullptr);
-        MetadataGuard metadata;
-        metadata.metadata = run.statement->getOutputMetadata(st);
-        const unsigned count = metadata.metadata->getCount(st);
+        const FbClient::Released<IMessageMetadata> metadata(run.statement->getOutputMetadata(st));
+        const unsigned count = metadata->getCount(st);
         for (unsigned i = 0; i < count; ++i) {
-            const QString alias = Windows1252::decode(QByteArray(metadata.metadata->getAlias(st, i)));
+            const QString alias = Windows1252::decode(QByteArray(metadata->getAlias(st, i)));
+            // Refused before the statement runs, whether or not a row would
+            // hold a value in the column.
+            if (const unsigned type = columnType(metadata.get(), st, i); !isReadable(type))
+                throw unsupportedType(m_name, alias, type);
             m_columnNames.append(alias);
             m_fieldNames.append(alias.toUpper());
         }
-        std::vector<unsigned char> message(metadata.metadata->getMessageLength(st));
+        std::vector<unsigned char> message(metadata->getMessageLength(st));
         auto keepRow = [&] {
             std::vector<QVariant> row;
             row.reserve(count);
             for (unsigned i = 0; i < count; ++i)
-                row.push_back(readField(attachment, run.running, st, metadata.metadata, i, message.data()));
+                row.push_back(readField(attachment, run.running, st, metadata.get(), i,
+                    message.data(), m_name, m_columnNames[static_cast<qsizetype>(i)]));
             m_rows.push_back(std::move(row));
         };
         if (returnsRows(run.statement->getType(st))) {
-            CursorGuard cursor;
-            cursor.ptr = run.statement->openCursor(st, run.running, nullptr, nullptr, metadata.metadata, 0);
+            CursorGuard cursor(
+                run.statement->openCursor(st, run.running, nullptr, nullptr, metadata.get(), 0));
             while (cursor->fetchNext(st, message.data()) == IStatus::RESULT_OK)
                 keepRow();
             cursor.end<&IResultSet::close<ThrowStatusWrapper>>(st);
         } else {
             // A statement that returns no result set: run it; a single row of
             // output parameters (execute procedure) is kept as the result.
-            run.statement->execute(st, run.running, nullptr, nullptr, count ? metadata.metadata : nullptr,
-                count ? message.data() : nullptr);
+            run.statement->execute(st, run.running, nullptr, nullptr,
+                count ? metadata.get() : nullptr, count ? message.data() : nullptr);
             if (count)
                 keepRow();
         }
@@ -332,6 +342,9 @@ void Query::fetchAll(Transaction* outer)
     } catch (const FbException& e) {
         close();
         fail(FbClient::toDbError(e.getStatus()));
+    } catch (const DbError&) {
+        close();
+        throw;
     }
     m_open = true;
     m_row = 0;
@@ -350,16 +363,15 @@ void Query::runStatement(Transaction* outer)
         PreparedStatement run(attachment, st, text, outer ? outer->handle() : nullptr);
         if (returnsRows(run.statement->getType(st))) {
             // A select run as a plain statement: opened and closed, rows unread.
-            CursorGuard cursor;
-            cursor.ptr = run.statement->openCursor(st, run.running, nullptr, nullptr, nullptr, 0);
+            CursorGuard cursor(
+                run.statement->openCursor(st, run.running, nullptr, nullptr, nullptr, 0));
             cursor.end<&IResultSet::close<ThrowStatusWrapper>>(st);
         } else {
-            MetadataGuard metadata;
-            metadata.metadata = run.statement->getOutputMetadata(st);
-            const unsigned count = metadata.metadata->getCount(st);
-            std::vector<unsigned char> message(count ? metadata.metadata->getMessageLength(st) : 0);
-            run.statement->execute(st, run.running, nullptr, nullptr, count ? metadata.metadata : nullptr,
-                count ? message.data() : nullptr);
+            const FbClient::Released<IMessageMetadata> metadata(run.statement->getOutputMetadata(st));
+            const unsigned count = metadata->getCount(st);
+            std::vector<unsigned char> message(count ? metadata->getMessageLength(st) : 0);
+            run.statement->execute(st, run.running, nullptr, nullptr,
+                count ? metadata.get() : nullptr, count ? message.data() : nullptr);
             m_rowsAffected = run.statement->getAffectedRecords(st);
         }
         run.commit(st);

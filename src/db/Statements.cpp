@@ -1,5 +1,6 @@
 #include "db/Statements.h"
 
+#include <initializer_list>
 #include <stdexcept>
 
 #include "db/Schema.h"
@@ -8,6 +9,33 @@
 namespace Statements {
 
 namespace {
+
+namespace Suite = Schema::Suite;
+namespace Interface = Schema::Interface;
+namespace Codes = Schema::Codes;
+
+// One piece of a statement line: an SQL word or a Schema name (ASCII), or a
+// text already made (a quoted value).
+struct Piece {
+    Piece(const char* text)
+        : text(QLatin1String(text))
+    {
+    }
+    Piece(QString text)
+        : text(std::move(text))
+    {
+    }
+    QString text;
+};
+
+// A statement line from its pieces, joined as they are.
+QString line(std::initializer_list<Piece> pieces)
+{
+    QString result;
+    for (const Piece& piece : pieces)
+        result += piece.text;
+    return result;
+}
 
 // A whole number as the text of mask "0".
 QString whole(int value)
@@ -20,46 +48,71 @@ QString comma(const QString& literal)
     return literal + QLatin1Char(',');
 }
 
+// A coded value as an SQL string literal.
+QString code(const char* value)
+{
+    return SqlQuote(QLatin1String(value));
+}
+
+// A column list as the inserts write it: "(a,b,c)".
+QString columns(std::initializer_list<const char*> names)
+{
+    QStringList list;
+    for (const char* name : names)
+        list.append(QLatin1String(name));
+    return QLatin1Char('(') + list.join(QLatin1Char(',')) + QLatin1Char(')');
+}
+
+// The printer slots as quoted values: '0','1',...,'5'.
+QString slotList()
+{
+    QStringList quoted;
+    for (int slot = Codes::kFirstSlot; slot <= Codes::kLastSlot; ++slot)
+        quoted.append(SqlQuote(whole(slot)));
+    return quoted.join(QLatin1Char(','));
+}
+
 } // namespace
 
 QStringList allOpenAccounts()
 {
-    return { QStringLiteral("select * from CabMesa ") };
+    return { line({ "select * from ", Suite::CabMesa::kTable, " " }) };
 }
 
 QStringList allWaiters()
 {
-    return { QStringLiteral("select * from vendedor ") };
+    return { line({ "select * from ", Suite::Vendedor::kTable, " " }) };
 }
 
 QStringList pendingItems(const QString& tableKey, int slot, const QString& waiterCode)
 {
-    return { QStringLiteral("select * from mesa where mesa = ") + SqlQuote(tableKey)
-        + QStringLiteral(" and imp = ") + SqlQuote(whole(slot)) + QStringLiteral(" and COZINHA = ")
-        + SqlQuote(QString::fromLatin1(Schema::Codes::kKitchenPending)) + QStringLiteral(" and vend = ")
-        + SqlQuote(waiterCode) + QStringLiteral(" order by mesa ") };
+    using namespace Interface::Mesa;
+    return { line({ "select * from ", kTable, " where ", kMesa, " = ", SqlQuote(tableKey), " and ", kImp,
+        " = ", SqlQuote(whole(slot)), " and ", kCozinha, " = ", code(Codes::kKitchenPending), " and ", kVend,
+        " = ", SqlQuote(waiterCode), " order by ", kMesa, " " }) };
 }
 
 QStringList pendingProbe(const QStringList& tableKeys)
 {
+    using namespace Interface::Mesa;
     QStringList quoted;
     quoted.reserve(tableKeys.size());
     for (const QString& key : tableKeys)
         quoted.append(SqlQuote(key));
     // The server compares mesa and imp exactly as the item select does.
-    return { QStringLiteral("select distinct mesa, imp, vend from mesa where COZINHA = ")
-        + SqlQuote(QString::fromLatin1(Schema::Codes::kKitchenPending))
-        + QStringLiteral(" and imp in ('0','1','2','3','4','5') and mesa in (")
-        + quoted.join(QLatin1Char(',')) + QLatin1Char(')') };
+    return { line({ "select distinct ", kMesa, ", ", kImp, ", ", kVend, " from ", kTable, " where ", kCozinha,
+        " = ", code(Codes::kKitchenPending), " and ", kImp, " in (", slotList(), ") and ", kMesa, " in (",
+        quoted.join(QLatin1Char(',')), ")" }) };
 }
 
 QStringList monitorRow(int identifier, const QString& dateTimeText, const QString& tableKey,
     const QString& waiterCode, const QString& productName, double quantity, const QString& complement)
 {
-    using namespace Schema::Suite::Cozinha2;
+    using namespace Suite::Cozinha2;
     return {
-        QStringLiteral("Insert Into cozinha2 (id,idmesa,hora,mesa,garcom,caixa,produto,quant,compl) values("),
-        QStringLiteral("GEN_ID(COZINHA2,1),"),
+        line({ "Insert Into ", kTable, " ",
+            columns({ kId, kIdMesa, kHora, kMesa, kGarcom, kCaixa, kProduto, kQuant, kCompl }), " values(" }),
+        line({ "GEN_ID(", Suite::kGeneratorCozinha2, ",1)," }),
         comma(SqlQuote(whole(identifier))),
         comma(SqlQuote(dateTimeText.left(kHoraCut))),
         comma(SqlQuote(tableKey)),
@@ -73,15 +126,17 @@ QStringList monitorRow(int identifier, const QString& dateTimeText, const QStrin
 
 QStringList nextMesaId()
 {
-    return { QStringLiteral("SELECT GEN_ID(MESA,1) AS teste FROM GeraID ") };
+    using namespace Suite::GeraID;
+    return { line({ "SELECT GEN_ID(", Suite::kGeneratorMesa, ",1) AS ", kTeste, " FROM ", kTable, " " }) };
 }
 
 QStringList copyItem(int newId, const QString& code, double price, double quantity, const QString& mesa,
     const QString& complement, const QString& productName, int waiter)
 {
-    using namespace Schema::Suite::Mesa;
+    using namespace Suite::Mesa;
     return {
-        QStringLiteral("insert into mesa (id,idmesa,codigo,valor,quant,mesa,texto,nomep,vend) values ("),
+        line({ "insert into ", kTable, " ",
+            columns({ kId, kIdMesa, kCodigo, kValor, kQuant, kMesa, kTexto, kNomep, kVend }), " values (" }),
         comma(SqlQuote(whole(newId))),
         comma(SqlQuote(whole(newId))),
         comma(SqlQuote(code)),
@@ -96,64 +151,74 @@ QStringList copyItem(int newId, const QString& code, double price, double quanti
 
 QStringList markItem(int oldId)
 {
-    return { QStringLiteral("update  mesa set mesa = 'EXCLUIR' where id = ") + SqlQuote(whole(oldId)) };
+    using namespace Interface::Mesa;
+    return { line({ "update  ", kTable, " set ", kMesa, " = ", code(Codes::kTransferred), " where ", kId,
+        " = ", SqlQuote(whole(oldId)) }) };
 }
 
 QStringList purge()
 {
-    return { QStringLiteral("delete from  mesa  where mesa = 'EXCLUIR'") };
+    using namespace Interface::Mesa;
+    return { line({ "delete from  ", kTable, "  where ", kMesa, " = ", code(Codes::kTransferred) }) };
 }
 
 QStringList closeRequests()
 {
-    return { QStringLiteral("select * from mesa where COZINHA = ")
-        + SqlQuote(QString::fromLatin1(Schema::Codes::kCloseRequest)) };
+    using namespace Interface::Mesa;
+    return { line({ "select * from ", kTable, " where ", kCozinha, " = ", code(Codes::kCloseRequest) }) };
 }
 
 QStringList accountHeader(const QString& mesa)
 {
-    return { QStringLiteral("select * from Cabmesa where mesa = ") + SqlQuote(mesa) };
+    using namespace Suite::CabMesa;
+    return { line({ "select * from ", kTableInHeaderSelect, " where ", kMesa, " = ", SqlQuote(mesa) }) };
 }
 
 QStringList accountItems(const QString& mesa)
 {
-    return { QStringLiteral("select * from mesa where mesa = ") + SqlQuote(mesa) };
+    using namespace Suite::Mesa;
+    return { line({ "select * from ", kTable, " where ", kMesa, " = ", SqlQuote(mesa) }) };
 }
 
 QStringList waiterByCode(const QString& code)
 {
-    return { QStringLiteral("select * from vendedor where codigo = ") + SqlQuote(code) };
+    using namespace Suite::Vendedor;
+    return { line({ "select * from ", kTable, " where ", kCodigo, " = ", SqlQuote(code) }) };
 }
 
 QStringList accountStatus(const QString& mesa)
 {
-    return { QStringLiteral("Update CabMesa set STATUS = '1' where mesa = ") + SqlQuote(mesa) };
+    using namespace Suite::CabMesa;
+    return { line({ "Update ", kTable, " set ", kStatus, " = ", SqlQuote(whole(Codes::kBillProduced)),
+        " where ", kMesa, " = ", SqlQuote(mesa) }) };
 }
 
 QStringList deleteRequest(int id)
 {
-    return { QStringLiteral("delete from mesa where id = ") + SqlQuote(whole(id)) };
+    using namespace Interface::Mesa;
+    return { line({ "delete from ", kTable, " where ", kId, " = ", SqlQuote(whole(id)) }) };
 }
 
 QStringList switchTableProbe(const QString& tableName)
 {
-    return { QStringLiteral(
-                 "select * from rdb$relation_fields  where RDB$RELATION_FIELDS.rdb$relation_name = ")
-        + SqlQuote(tableName.toUpper()) };
+    using namespace Interface::RelationFields;
+    return { line({ "select * from ", kTable, "  where ", kTableAsQualifier, ".", kRelationName, " = ",
+        SqlQuote(tableName.toUpper()) }) };
 }
 
 QStringList createSwitchTable(const QString& tableName)
 {
+    using namespace Interface;
     const QString name = tableName.toUpper();
-    if (name == QLatin1String(Schema::Interface::kFechar))
-        return { QStringLiteral("CREATE TABLE FECHAR ("), QStringLiteral("FECHAR VARCHAR(1)"),
+    if (name == QLatin1String(kFechar))
+        return { line({ "CREATE TABLE ", kFechar, " (" }), line({ kFecharColumn, " VARCHAR(1)" }),
             QStringLiteral(")") };
-    if (name == QLatin1String(Schema::Interface::kConfig))
-        return { QStringLiteral("CREATE TABLE CONFIG ("), QStringLiteral("COVER VARCHAR(1),"),
-            QStringLiteral("SERV  VARCHAR(1),"), QStringLiteral("VLRCOVER  FLOAT,"),
-            QStringLiteral("VLRSERV   FLOAT"), QStringLiteral(")") };
-    if (name == QLatin1String(Schema::Interface::kPromocao))
-        return { QStringLiteral("CREATE TABLE PROMOCAO ("), QStringLiteral("PROMOCAO  VARCHAR(1)"),
+    if (name == QLatin1String(kConfig))
+        return { line({ "CREATE TABLE ", kConfig, " (" }), line({ kConfigCover, " VARCHAR(1)," }),
+            line({ kConfigServ, "  VARCHAR(1)," }), line({ kConfigVlrCover, "  FLOAT," }),
+            line({ kConfigVlrServ, "   FLOAT" }), QStringLiteral(")") };
+    if (name == QLatin1String(kPromocao))
+        return { line({ "CREATE TABLE ", kPromocao, " (" }), line({ kPromocaoColumn, "  VARCHAR(1)" }),
             QStringLiteral(")") };
     throw std::invalid_argument("not a switch table: " + tableName.toStdString());
 }

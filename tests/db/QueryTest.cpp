@@ -7,8 +7,8 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Statements.h"
-#include "text/Formatting.h"
 #include "support/TestDatabases.h"
+#include "text/Formatting.h"
 
 using testsupport::DatabasePair;
 
@@ -178,6 +178,49 @@ TEST_F(QueryTest, ValuesOfEveryColumnKind)
     EXPECT_EQ(q.field("bb"), QVariant(QByteArray("\x00\xff", 2)));
     EXPECT_EQ(q.fieldAsText("ok"), "True");
     EXPECT_EQ(q.fieldAsInteger("ok"), 1);
+}
+
+// Array columns are the one kind a Firebird 3 select can return that the layer
+// does not convert: the select fails naming the column and the type code, with
+// rows or without, instead of reading the column as NULL.
+TEST_F(QueryTest, ColumnOfATypeThatCannotBeReadFailsTheSelect)
+{
+    pair.execSuite("create table grades (id integer, nome varchar(10), notas integer[3])");
+    Query& q = dbs->Atualiza;
+    const struct {
+        const char* sql;
+        const char* column; // as the server names it
+    } selects[] = {
+        { "select * from grades", "NOTAS" },
+        { "select id, notas as Boletim from grades", "BOLETIM" },
+    };
+    auto expectRefused = [&](const char* when) {
+        for (const auto& c : selects) {
+            q.setSql({ c.sql });
+            try {
+                q.open();
+                ADD_FAILURE() << when << ": " << c.sql << " opened";
+            } catch (const DbError& e) {
+                EXPECT_TRUE(e.text().startsWith("Atualiza: ")) << e.what();
+                EXPECT_TRUE(e.text().contains(QStringLiteral("'%1'").arg(c.column))) << e.what();
+                EXPECT_TRUE(e.text().contains("540")) << e.what(); // SQL_ARRAY
+                EXPECT_FALSE(e.connectionLost());
+            }
+            EXPECT_FALSE(q.isOpen()) << when;
+            EXPECT_TRUE(q.fieldNames().isEmpty()) << when;
+            EXPECT_THROW(q.fieldAsText("id"), DbError) << when;
+        }
+    };
+    expectRefused("empty table");
+    pair.execSuite("insert into grades (id, nome) values (1, 'Ana')");
+    expectRefused("row with the array NULL");
+
+    // The other columns of the same table, and the connection, still work.
+    q.setSql({ "select id, nome from grades" });
+    q.open();
+    ASSERT_EQ(q.rowCount(), 1);
+    EXPECT_EQ(q.fieldAsText("nome"), "Ana");
+    EXPECT_TRUE(dbs->Logon.isOpen());
 }
 
 TEST_F(QueryTest, TextReadAsNumberUsesTheRegionalSettings)

@@ -102,20 +102,22 @@ void createDatabase(const QString& attachName, const QStringList& statements, Wr
 {
     {
         FbClient::Status status;
+        ThrowStatusWrapper* st = status.throwing();
         try {
-            IXpbBuilder* dpb
-                = FbClient::util()->getXpbBuilder(status.throwing(), IXpbBuilder::DPB, nullptr, 0);
-            dpb->insertString(status.throwing(), isc_dpb_user_name, FbClient::kUser);
-            dpb->insertString(status.throwing(), isc_dpb_password, FbClient::kPassword);
-            dpb->insertInt(status.throwing(), isc_dpb_page_size, 8192);
-            dpb->insertString(status.throwing(), isc_dpb_set_db_charset, "WIN1252");
-            dpb->insertInt(status.throwing(), isc_dpb_set_db_sql_dialect, 3);
-            dpb->insertInt(status.throwing(), isc_dpb_force_write, writes == Writes::Fast ? 0 : 1);
+            const FbClient::Disposable<IXpbBuilder> dpb = FbClient::newXpbBuilder(st, IXpbBuilder::DPB);
+            dpb->insertString(st, isc_dpb_user_name, FbClient::kUser);
+            dpb->insertString(st, isc_dpb_password, FbClient::kPassword);
+            dpb->insertInt(st, isc_dpb_page_size, 8192);
+            dpb->insertString(st, isc_dpb_set_db_charset, "WIN1252");
+            dpb->insertInt(st, isc_dpb_set_db_sql_dialect, 3);
+            dpb->insertInt(st, isc_dpb_force_write, writes == Writes::Fast ? 0 : 1);
             const QByteArray name = FbClient::fileName(attachName);
-            IAttachment* attachment = FbClient::provider()->createDatabase(status.throwing(),
-                name.constData(), dpb->getBufferLength(status.throwing()), dpb->getBuffer(status.throwing()));
-            dpb->dispose();
-            attachment->detach(status.throwing());
+            // Created attached; detached at once (the statements use a
+            // connection of their own).
+            FbClient::Owned<IAttachment, &IAttachment::detach<CheckStatusWrapper>> attachment(
+                FbClient::provider()->createDatabase(
+                    st, name.constData(), dpb->getBufferLength(st), dpb->getBuffer(st)));
+            attachment.end<&IAttachment::detach<ThrowStatusWrapper>>(st);
         } catch (const FbException& e) {
             throw FbClient::toDbError(e.getStatus());
         }
