@@ -1,4 +1,5 @@
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "app/ConnectionErrorDialog.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "config/SettingsFolder.h"
 #include "db/Databases.h"
 #include "db/DbError.h"
 #include "db/Startup.h"
@@ -62,10 +64,12 @@ void endOnTerminationSignals(QApplication& app)
 // The command line is not read.
 int main(int argc, char** argv)
 {
-    // One copy per user login. The lock is held until the process ends; when it
-    // cannot be set up at all the program runs unprotected.
-    SingleInstance instance(QStringLiteral("InterfaceZelborTablet"));
-    const SingleInstance::Result lock = instance.tryAcquire();
+    // One copy per settings folder whatever the user (two relays on the same
+    // databases would print and move every order twice), and one per user.
+    // Both locks are held until the process ends. A copy that cannot set them
+    // up safely says why and does not run unprotected.
+    InstanceLocks locks(QStringLiteral("InterfaceZelborTablet"), SettingsFolder::path());
+    const SingleInstance::Result lock = locks.acquire();
 
     QApplication app(argc, argv);
     AquaLightSlate::apply(app);
@@ -75,6 +79,16 @@ int main(int argc, char** argv)
             QStringLiteral("Você não pode executar outra cópia do aplicativo."), QMessageBox::Ok);
         refusal.exec();
         return 0;
+    }
+    if (lock == SingleInstance::Result::Unavailable) {
+        const QString text = QStringLiteral("Não foi possível verificar se outra cópia do aplicativo está "
+                                            "em execução.\n\n")
+            + locks.error();
+        std::fprintf(stderr, "zelbor-tablet: %s\n", locks.error().toLocal8Bit().constData());
+        QMessageBox box(
+            QMessageBox::Critical, QStringLiteral("Informação do Sistema"), text, QMessageBox::Ok);
+        box.exec();
+        return 1;
     }
 
     AppTitle::set(QStringLiteral("Zelbor 20plus"));

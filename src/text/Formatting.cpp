@@ -233,6 +233,17 @@ QString CleanText(const QString& text)
     return result;
 }
 
+QString BlankControlCharacters(const QString& text)
+{
+    QString result = text;
+    for (QChar& c : result) {
+        const char16_t code = c.unicode();
+        if (code < 0x20 || code == 0x7F)
+            c = QLatin1Char(' ');
+    }
+    return result;
+}
+
 QString TrimText(const QString& text)
 {
     qsizetype begin = 0;

@@ -47,6 +47,11 @@ QString SqlQuote(const QString& text);
 // Apostrophes become points, accented letters plain ones; length kept.
 QString CleanText(const QString& text);
 
+// Every C0 control character (U+0000 to U+001F) and DEL (U+007F) becomes a
+// blank; length kept. Text typed on a tablet reaches the printer byte for byte,
+// so an escape or form feed in it would be taken as a printer command.
+QString BlankControlCharacters(const QString& text);
+
 // Removes every leading and trailing character whose code is 32 or less.
 QString TrimText(const QString& text);
 

@@ -255,6 +255,38 @@ TEST(CleanText, ReplacesApostrophesAndAccentsKeepingLength)
     EXPECT_EQ(CleanText(source), "aaaaaaceeeeiiiinooooouuuyAAAAAACEEEEIIIINOOOOOUUUCc");
 }
 
+TEST(BlankControlCharacters, EveryControlCodeBecomesABlankKeepingLength)
+{
+    struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        { QStringLiteral("sem\u001b@cebola"), QStringLiteral("sem @cebola") },
+        { QStringLiteral("\u001dV\u0001corte"), QStringLiteral(" V corte") },
+        { QStringLiteral("linha\r\nnova\tab\f"), QStringLiteral("linha  nova ab ") },
+        { QStringLiteral("\u0000x\u0000"), QStringLiteral(" x ") },
+        { QStringLiteral("apaga\u007f"), QStringLiteral("apaga ") },
+        { QString(), QString() },
+    };
+    for (const auto& c : cases) {
+        const QString out = BlankControlCharacters(c.in);
+        EXPECT_EQ(out, c.out) << c.in.toStdString();
+        EXPECT_EQ(out.size(), c.in.size()) << c.in.toStdString();
+    }
+
+    // Each of the 33 codes on its own, and everything printable left as it is:
+    // the blank, ASCII from 0x20, Latin-1 and Windows-1252 letters and signs,
+    // C1 codes (the printer's encoding turns them into "?") and a surrogate
+    // pair.
+    for (char16_t code = 0; code < 0x80; ++code) {
+        const QString one { QChar(code) };
+        const bool control = code < 0x20 || code == 0x7F;
+        EXPECT_EQ(BlankControlCharacters(one), control ? QStringLiteral(" ") : one) << int(code);
+    }
+    const QString printable = QString::fromUtf8("Açaí d'água € ß ÿ \u0080\u009f ~ 😀");
+    EXPECT_EQ(BlankControlCharacters(printable), printable);
+}
+
 TEST(TrimText, RemovesCodesUpTo32)
 {
     EXPECT_EQ(TrimText(QString::fromLatin1("\t\r\n  a b \x01\x1f ")), "a b");

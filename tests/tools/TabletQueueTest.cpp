@@ -1,5 +1,11 @@
+#include <latch>
+#include <set>
+#include <thread>
+#include <vector>
+
 #include <gtest/gtest.h>
 
+#include "db/Connection.h"
 #include "support/TestDatabases.h"
 #include "tablet-sim/TabletQueue.h"
 
@@ -62,4 +68,68 @@ TEST_F(TabletQueueTest, UnknownAccountsWaitersAndSlotsAreRefused)
     EXPECT_FALSE(refused([&] { queue.order(QStringLiteral("12"), 4, 6, "1", "X", 1, 1, {}); }).isEmpty());
     EXPECT_FALSE(refused([&] { queue.close(QStringLiteral("A7"), 2); }).isEmpty());
     EXPECT_TRUE(pair.interfaceRows(QStringLiteral("select * from mesa")).isEmpty());
+}
+
+TEST_F(TabletQueueTest, IdsStepPastRowsTheTabletsWrote)
+{
+    // Rows written by the tablets themselves, before and between the
+    // simulator's orders: the simulator's ids never meet theirs.
+    pair.insertQueueItem(QueueItem { .id = 50, .mesa = QStringLiteral("000012") });
+    EXPECT_EQ(queue.order(QStringLiteral("12"), 4, 1, "1", "X", 1, 1, {}), 51);
+    EXPECT_EQ(queue.order(QStringLiteral("12"), 4, 1, "1", "X", 1, 1, {}), 52);
+    pair.insertQueueItem(QueueItem { .id = 60, .mesa = QStringLiteral("000012") });
+    EXPECT_EQ(queue.close(QStringLiteral("12"), 2), 61);
+
+    // Only the generator was added: the queue table keeps no index, key or
+    // trigger of the simulator's.
+    EXPECT_EQ(pair.interfaceRows(QStringLiteral("select * from rdb$generators where rdb$generator_name = "
+                                                "'SIMULADOR_MESA'"))
+                  .size(),
+        1);
+    EXPECT_TRUE(
+        pair.interfaceRows(QStringLiteral("select * from rdb$indices where rdb$relation_name = 'MESA'"))
+            .isEmpty());
+    EXPECT_TRUE(
+        pair.interfaceRows(QStringLiteral("select * from rdb$triggers where rdb$relation_name = 'MESA'"))
+            .isEmpty());
+}
+
+TEST_F(TabletQueueTest, SimulatorsOrderingAtOnceDrawDistinctIds)
+{
+    // Several simulators, each with its own connections, start together on a
+    // database where the generator does not exist yet and order at once.
+    constexpr int kSimulators = 3;
+    constexpr int kOrders = 40;
+    std::latch start(kSimulators);
+    std::vector<std::thread> simulators;
+    std::vector<QString> failures(kSimulators);
+    for (int s = 0; s < kSimulators; ++s) {
+        simulators.emplace_back([&, s] {
+            try {
+                Connection interfaceDb(
+                    QStringLiteral("127.0.0.1"), pair.interfacePath(), RegionalSettings::brazilian());
+                Connection suiteDb(
+                    QStringLiteral("127.0.0.1"), pair.suitePath(), RegionalSettings::brazilian());
+                interfaceDb.open();
+                suiteDb.open();
+                TabletQueue own(interfaceDb, suiteDb);
+                start.arrive_and_wait();
+                for (int i = 0; i < kOrders; ++i)
+                    own.order(QStringLiteral("12"), 4, 1, QString::number(s), QStringLiteral("X"), 1, 1, {});
+            } catch (const std::exception& e) {
+                failures[s] = QString::fromUtf8(e.what());
+            }
+        });
+    }
+    for (auto& t : simulators)
+        t.join();
+    for (const QString& failure : failures)
+        EXPECT_TRUE(failure.isEmpty()) << failure.toStdString();
+
+    const auto rows = pair.interfaceRows(QStringLiteral("select id from mesa"));
+    EXPECT_EQ(rows.size(), kSimulators * kOrders);
+    std::set<qint64> ids;
+    for (const auto& row : rows)
+        ids.insert(row["ID"].toLongLong());
+    EXPECT_EQ(ids.size(), static_cast<size_t>(kSimulators * kOrders));
 }

@@ -2,10 +2,13 @@
 
 #include <stdexcept>
 
+#include <QThread>
+
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Query.h"
-#include "text/Formatting.h"
 #include "relay/TableKey.h"
+#include "text/Formatting.h"
 
 TabletQueue::TabletQueue(Connection& interfaceDb, Connection& suiteDb)
     : m_interface(interfaceDb)
@@ -77,11 +80,7 @@ int TabletQueue::close(const QString& table, double persons)
 int TabletQueue::insertRow(const QString& mesa, const QString& slot, const QString& cozinha, int waiter,
     const QString& code, const QString& name, const QString& complement, double quantity, double price)
 {
-    Query next(m_interface, QStringLiteral("proximo"));
-    next.setSql({ QStringLiteral("select coalesce(max(id), 0) + 1 as novo from mesa") });
-    next.open();
-    next.first();
-    const int id = next.fieldAsInteger(QStringLiteral("novo"));
+    const int id = nextId();
 
     Query insert(m_interface, QStringLiteral("grava"));
     insert.setSql({ QStringLiteral(
@@ -94,4 +93,58 @@ int TabletQueue::insertRow(const QString& mesa, const QString& slot, const QStri
         + QString::number(price, 'g', 15) + QLatin1Char(')') });
     insert.execute();
     return id;
+}
+
+int TabletQueue::nextId()
+{
+    if (!m_generatorReady) {
+        createIdGenerator();
+        m_generatorReady = true;
+    }
+    // Every draw with a positive step returns a value no other draw returns,
+    // across all connections, and outside any transaction. Rows the tablets
+    // wrote (or older rows, from before the generator existed) may be ahead of
+    // it: the next draw then steps past the highest of them.
+    const QString generator = QString::fromLatin1(kIdGenerator);
+    qint64 step = 1;
+    for (;;) {
+        Query draw(m_interface, QStringLiteral("proximo"));
+        draw.setSql({ QStringLiteral("select gen_id(%1, %2) as novo,").arg(generator).arg(step),
+            QStringLiteral("(select coalesce(max(id), 0) from mesa) as maior from rdb$database") });
+        draw.open();
+        draw.first();
+        const qint64 id = draw.field(QStringLiteral("novo")).toLongLong();
+        const qint64 highest = draw.field(QStringLiteral("maior")).toLongLong();
+        if (id > highest)
+            return static_cast<int>(id);
+        step = highest - id + 1;
+    }
+}
+
+void TabletQueue::createIdGenerator()
+{
+    const QString generator = QString::fromLatin1(kIdGenerator);
+    const auto exists = [&] {
+        Query look(m_interface, QStringLiteral("gerador"));
+        look.setSql({ QStringLiteral("select 1 from rdb$generators where rdb$generator_name = ")
+            + SqlQuote(generator) });
+        look.open();
+        return look.rowCount() > 0;
+    };
+    // Two simulators starting together on a new database both try to create
+    // it: one of them fails and finds the other's once that one committed.
+    for (int attempt = 1;; ++attempt) {
+        if (exists())
+            return;
+        try {
+            Query create(m_interface, QStringLiteral("gerador"));
+            create.setSql({ QStringLiteral("create sequence ") + generator });
+            create.execute();
+            return;
+        } catch (const DbError&) {
+            if (attempt == 5)
+                throw;
+            QThread::msleep(100);
+        }
+    }
 }
