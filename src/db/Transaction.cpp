@@ -14,11 +14,7 @@ QByteArray parameters(Transaction::Mode mode, int lockWaitSeconds)
 {
     FbClient::Status status;
     ThrowStatusWrapper* st = status.throwing();
-    IXpbBuilder* tpb = FbClient::util()->getXpbBuilder(st, IXpbBuilder::TPB, nullptr, 0);
-    struct Disposer {
-        IXpbBuilder* builder;
-        ~Disposer() { builder->dispose(); }
-    } disposer { tpb };
+    const auto tpb = FbClient::newXpbBuilder(st, IXpbBuilder::TPB);
     tpb->insertTag(st, mode == Transaction::Mode::ReadOnly ? isc_tpb_read : isc_tpb_write);
     tpb->insertTag(st, isc_tpb_read_committed);
     tpb->insertTag(st, isc_tpb_rec_version);

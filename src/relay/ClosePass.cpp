@@ -14,6 +14,7 @@
 #include "relay/LiveSettings.h"
 #include "relay/PendingItem.h"
 #include "relay/RelayContext.h"
+#include "text/Formatting.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ void ClosePass::billRequest(const Request& request)
     items.open();
 
     BillInput bill;
-    bill.mesa = request.mesa;
+    bill.mesa = BlankControlCharacters(request.mesa);
     bill.settings = settings;
     bill.establishmentName = m_ctx.establishmentName;
     bill.now = now();
@@ -130,10 +131,12 @@ void ClosePass::billRequest(const Request& request)
         bill.header.delivery = header.fieldAsFloat(QStringLiteral("Delivery"));
         bill.header.valor = header.fieldAsFloat(QStringLiteral("Valor"));
     }
+    // Text that came from the tablets prints with its control characters
+    // blanked.
     for (items.first(); !items.eof(); items.next())
-        bill.items.append(BillItem { items.fieldAsText(QStringLiteral("CODIGO")),
-            items.fieldAsText(QStringLiteral("Nomep")), items.fieldAsFloat(QStringLiteral("Valor")),
-            items.fieldAsFloat(QStringLiteral("Quant")) });
+        bill.items.append(BillItem { BlankControlCharacters(items.fieldAsText(QStringLiteral("CODIGO"))),
+            BlankControlCharacters(items.fieldAsText(QStringLiteral("Nomep"))),
+            items.fieldAsFloat(QStringLiteral("Valor")), items.fieldAsFloat(QStringLiteral("Quant")) });
     header.close();
     items.close();
 
@@ -143,7 +146,7 @@ void ClosePass::billRequest(const Request& request)
         waiter.open();
         waiter.first();
         if (!waiter.eof())
-            bill.waiterName = waiter.fieldAsText(QStringLiteral("Nome"));
+            bill.waiterName = BlankControlCharacters(waiter.fieldAsText(QStringLiteral("Nome")));
         waiter.close();
     }
 

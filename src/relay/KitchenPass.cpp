@@ -461,14 +461,17 @@ void KitchenPass::claim()
         m_ctx.printerSettings.load(
             SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
         entry.document.font.pointSize = KitchenFontSize(m_ctx.printerSettings);
+        // Text typed on the tablets reaches the printer with its control
+        // characters blanked: a name cannot open the drawer or cut the paper.
         KitchenTicketInput input;
-        input.tableKey = c.tableKey;
-        input.waiterName = c.waiterName;
+        input.tableKey = BlankControlCharacters(c.tableKey);
+        input.waiterName = BlankControlCharacters(c.waiterName);
         input.establishmentName = m_ctx.establishmentName;
         input.feedLinesText = m_ctx.settings.feedLinesText();
         input.now = entry.created;
         for (const PendingItem& item : c.items)
-            input.items.append(TicketItem { item.quant, item.codigo, item.nomep, item.texto });
+            input.items.append(TicketItem { item.quant, BlankControlCharacters(item.codigo),
+                BlankControlCharacters(item.nomep), BlankControlCharacters(item.texto) });
         entry.document.lines = BuildKitchenTicket(input, m_ctx.regional);
         m_ctx.printBuffer = entry.document;
         entries.append(entry);

@@ -4,6 +4,7 @@
 
 #include "db/Databases.h"
 #include "db/Statements.h"
+#include "text/Formatting.h"
 
 QList<int> MonitorSink::missing(const RelayJournal::Entry& entry)
 {
@@ -32,8 +33,10 @@ void MonitorSink::send(const Delivery& d)
     for (const RelayJournal::Item& item : d.entry.items) {
         if (!ids.contains(item.suiteId))
             continue;
+        // The kitchen monitor shows the tablets' text without control characters.
         m_dbs.Atualiza.setSql(Statements::monitorRow(item.suiteId, m_regional.dateTimeText(d.entry.created),
-            d.entry.tableKey, item.row.vendText, item.row.nomep, item.row.quant, item.row.texto));
+            BlankControlCharacters(d.entry.tableKey), item.row.vendText,
+            BlankControlCharacters(item.row.nomep), item.row.quant, BlankControlCharacters(item.row.texto)));
         m_dbs.Atualiza.execute();
     }
 }

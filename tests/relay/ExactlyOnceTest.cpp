@@ -1,4 +1,5 @@
 #include <QElapsedTimer>
+#include <QFile>
 
 #include "RelayFixture.h"
 #include "db/Connection.h"
@@ -217,4 +218,59 @@ TEST_F(ExactlyOnceTest, ARestartFinishesWhatTheJournalBeganOnce)
     EXPECT_EQ(suiteNames(), (QStringList { QStringLiteral("Chopp"), QStringLiteral("Caipirinha") }));
     EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
     EXPECT_EQ(suiteIdsDrawn(), 2) << "no new ids for items the journal holds";
+}
+
+// Control characters typed on a tablet (ESC, a cash-drawer pulse, a cut, a
+// line feed) never reach a printer, a port file or the kitchen monitor: each
+// is a blank on the ticket, the bill and the monitor row.
+TEST_F(ExactlyOnceTest, ControlCharactersFromTabletsNeverReachThePrinter)
+{
+    settings.boxes[2] = QStringLiteral("Informar Porta");
+    settings.ports[1] = file(QStringLiteral("imp1.txt"));
+    settings.boxes[3] = QStringLiteral("Monitor Cozinha");
+    const QString nasty = QStringLiteral("Chopp\x1bp\x01\x19\x1dV\nExtra\x7f");
+    pair.insertQueueItem(QueueItem { .id = 1,
+        .mesa = QStringLiteral("000012"),
+        .codigo = QStringLiteral("101"),
+        .nomep = nasty,
+        .texto = QStringLiteral("sem\x07gelo") });
+    pair.insertQueueItem(QueueItem { .id = 2,
+        .mesa = QStringLiteral("000012"),
+        .imp = QStringLiteral("2"),
+        .codigo = QStringLiteral("102"),
+        .nomep = nasty,
+        .texto = QStringLiteral("\x1b@") });
+    ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+    pair.insertCloseRequest(50, QStringLiteral("000012"), 2);
+    ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+
+    auto clean = [](const QString& text) {
+        for (QChar c : text)
+            if (c.unicode() < 32 || c.unicode() == 127)
+                return false;
+        return true;
+    };
+    ASSERT_EQ(outputs.sent.size(), 2); // the port ticket and the bill
+    for (const auto& sent : outputs.sent)
+        for (const QString& line : sent.lines)
+            EXPECT_TRUE(clean(line)) << sent.channel.toStdString() << ": " << line.toStdString();
+    QFile port(file(QStringLiteral("imp1.txt")));
+    ASSERT_TRUE(port.open(QIODevice::ReadOnly));
+    const QByteArray bytes = port.readAll();
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        if (b == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        EXPECT_TRUE(b >= 32 && b != 127) << "byte " << int(b) << " at " << i;
+    }
+    EXPECT_TRUE(bytes.toUpper().contains("CHOPP P")) << bytes.toStdString();
+    for (const QVariantMap& row : pair.suiteRows(QStringLiteral("select PRODUTO, COMPL, MESA from cozinha2")))
+        for (const QVariant& v : row)
+            EXPECT_TRUE(clean(v.toString())) << v.toString().toStdString();
+    // The suite keeps the item as the tablet wrote it.
+    EXPECT_EQ(
+        pair.suiteRows(QStringLiteral("select NOMEP from mesa where CODIGO = '101'"))[0]["NOMEP"].toString(),
+        nasty.left(24));
 }
