@@ -7,7 +7,7 @@ namespace {
 // The server takes statements of up to 64 KB; blocks stay well below, in
 // bytes of the code page the texts travel in (one byte a character).
 constexpr qsizetype kBlockText = 32000;
-constexpr int kBlockStatements = 200;
+constexpr int kBlockStatements = 100;
 
 } // namespace
 

@@ -88,11 +88,11 @@ void exec(Connection& connection, const QString& sql)
     query.execute();
 }
 
-void createDatabase(const QString& path, const QStringList& statements)
+void createDatabase(const QString& path, const QStringList& statements, SuiteReplica::Writes writes)
 {
-    // Throwaway databases: no synchronous writes, which keeps creating the
+    // Throwaway databases skip synchronous writes, which keeps creating the
     // tables (each committed on its own) quick.
-    SuiteReplica::createDatabase(kServer + QLatin1Char(':') + path, statements, SuiteReplica::Writes::Fast);
+    SuiteReplica::createDatabase(kServer + QLatin1Char(':') + path, statements, writes);
 }
 
 bool dropDatabase(const QString& path)
@@ -150,7 +150,8 @@ void ServerFolder::writeFile(const QString& name, const QByteArray& bytes) const
         throw std::runtime_error("cannot write " + file.fileName().toStdString());
 }
 
-DatabasePair::DatabasePair(Create create)
+DatabasePair::DatabasePair(Create create, SuiteReplica::Writes writes)
+    : m_writes(writes)
 {
     m_interface.setHost(kServer);
     m_interface.setDatabase(interfacePath());
@@ -240,13 +241,13 @@ void DatabasePair::insertWaiter(const Waiter& waiter)
 
 void DatabasePair::createInterface()
 {
-    createDatabase(interfacePath(), interfaceSchema());
+    testsupport::createDatabase(interfacePath(), interfaceSchema(), m_writes);
     m_hasInterface = true;
 }
 
 void DatabasePair::createSuite()
 {
-    createDatabase(suitePath(), suiteSchema());
+    testsupport::createDatabase(suitePath(), suiteSchema(), m_writes);
     m_hasSuite = true;
 }
 

@@ -49,7 +49,8 @@ void exec(Connection& connection, const QString& sql);
 
 // Creates a database through the server ("127.0.0.1:" + path), default
 // character set WIN1252, dialect 3, page size 8192, and runs the statements.
-void createDatabase(const QString& path, const QStringList& statements = {});
+void createDatabase(const QString& path, const QStringList& statements = {},
+    SuiteReplica::Writes writes = SuiteReplica::Writes::Fast);
 // Drops a database; returns false (leaving the file) when it cannot, e.g. while
 // another attachment is still open.
 bool dropDatabase(const QString& path);
@@ -117,7 +118,9 @@ class DatabasePair {
 public:
     enum class Create { Both, InterfaceOnly, SuiteOnly, None };
 
-    explicit DatabasePair(Create create = Create::Both);
+    // Writes::Fast skips synchronous writes (throwaway test databases);
+    // Durable writes as a real site's databases do (forced writes on).
+    explicit DatabasePair(Create create = Create::Both, SuiteReplica::Writes writes = SuiteReplica::Writes::Fast);
     ~DatabasePair();
     DatabasePair(const DatabasePair&) = delete;
     DatabasePair& operator=(const DatabasePair&) = delete;
@@ -167,6 +170,7 @@ private:
     ServerFolder m_folder;
     Connection m_interface;
     Connection m_suite;
+    SuiteReplica::Writes m_writes;
     bool m_hasInterface = false;
     bool m_hasSuite = false;
 };
