@@ -291,9 +291,12 @@ void KitchenPass::claim()
         }
 
         // The font size is read from the printer settings file before every
-        // ticket; a missing file leaves the lines read last.
-        m_ctx.printerSettings.load(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
-        entry.document.font.pointSize = KitchenFontSize(m_ctx.printerSettings);
+        // ticket (read again only when it changed); a missing file leaves the
+        // lines read last.
+        m_ctx.printerSettings.refresh(
+            SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
+        entry.document.font.pointSize = KitchenFontSize(
+            m_ctx.printerSettings, [this](const QString& notice) { m_ctx.notices.settingsProblem(notice); });
         KitchenTicketInput input;
         input.tableKey = c.tableKey;
         input.waiterName = c.waiterName;
