@@ -11,6 +11,14 @@
 #   ZelborTextAscii  "Generic Text-Only Printer" with the driver's defaults
 #                    (ASCII, 66-line pages, margins, form feeds), sending to
 #                    socket://127.0.0.1:9111.
+#   ZelborOff     raw queue sending to socket://127.0.0.1:9131, where nobody
+#                 listens but a test that lets a waiting job through at last:
+#                 a receipt printer that is switched off. Its jobs stay
+#                 unfinished (the socket backend keeps trying to connect, and
+#                 a failure puts the job back in the queue).
+#   ZelborPaused  raw queue sending to socket://127.0.0.1:9132, which the job
+#                 watch tests stop (cupsdisable) and set to reject jobs
+#                 (cupsreject), and start again when they are done.
 #
 # The system's default printer is left as it is; tests that need a default set
 # PRINTER in their own environment.
@@ -22,6 +30,10 @@ TEST_TEXT_QUEUE=ZelborText
 TEST_TEXT_DEVICE=socket://127.0.0.1:9110
 TEST_TEXT_ASCII_QUEUE=ZelborTextAscii
 TEST_TEXT_ASCII_DEVICE=socket://127.0.0.1:9111
+TEST_OFF_QUEUE=ZelborOff
+TEST_OFF_DEVICE=socket://127.0.0.1:9131
+TEST_PAUSED_QUEUE=ZelborPaused
+TEST_PAUSED_DEVICE=socket://127.0.0.1:9132
 
 # The PPD of cups-pdf as lpinfo names it (e.g. lsb/usr/cups-pdf/CUPS-PDF_noopt.ppd).
 cups_pdf_model() {
@@ -41,6 +53,22 @@ text_only_model() {
 enable_test_queue() {
   as_root cupsenable "$1"
   as_root cupsaccept "$1"
+}
+
+# A raw queue whose jobs wait, rather than fail, while its printer cannot be
+# reached: $1 queue, $2 device.
+setup_waiting_queue() {
+  if ! as_root lpadmin -p "$1" -E -v "$2" -m raw 2>/dev/null; then
+    as_root lpadmin -p "$1" -E -v "$2"
+  fi
+  as_root lpadmin -p "$1" -o printer-error-policy=retry-job
+  enable_test_queue "$1"
+}
+
+# The queues of the tests that follow jobs until they have printed.
+setup_watch_test_printers() {
+  setup_waiting_queue "$TEST_OFF_QUEUE" "$TEST_OFF_DEVICE"
+  setup_waiting_queue "$TEST_PAUSED_QUEUE" "$TEST_PAUSED_DEVICE"
 }
 
 setup_test_printers() {
@@ -78,5 +106,7 @@ setup_test_printers() {
   as_root lpadmin -p "$TEST_TEXT_ASCII_QUEUE" -E -v "$TEST_TEXT_ASCII_DEVICE" -m "$model" 2>/dev/null
   as_root lpadmin -p "$TEST_TEXT_ASCII_QUEUE" -o printer-error-policy=abort-job
   enable_test_queue "$TEST_TEXT_ASCII_QUEUE"
-  echo "Test printers ready: $TEST_RAW_QUEUE, $TEST_PDF_QUEUE, $TEST_TEXT_QUEUE, $TEST_TEXT_ASCII_QUEUE."
+  setup_watch_test_printers
+  echo "Test printers ready: $TEST_RAW_QUEUE, $TEST_PDF_QUEUE, $TEST_TEXT_QUEUE, $TEST_TEXT_ASCII_QUEUE," \
+    "$TEST_OFF_QUEUE, $TEST_PAUSED_QUEUE."
 }

@@ -1,5 +1,7 @@
 #include "config/LineList.h"
 
+#include <algorithm>
+
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
@@ -57,15 +59,49 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
+// A file whose times are this close to the moment it was read may change
+// again without its times changing (file systems keep them in steps of a few
+// milliseconds, some in steps of two seconds).
+constexpr qint64 kSettleMs = 2000;
+
 } // namespace
+
+LineList::Stamp LineList::stampOf(const QString& path)
+{
+    Stamp stamp;
+    const QFileInfo info(path);
+    if (!info.exists() || info.isDir())
+        return stamp;
+    stamp.path = path;
+    stamp.size = info.size();
+    stamp.modified = info.fileTime(QFileDevice::FileModificationTime);
+    stamp.changed = info.fileTime(QFileDevice::FileMetadataChangeTime);
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime latest = std::max(stamp.modified, stamp.changed);
+    stamp.trusted = stamp.modified.isValid() && latest.msecsTo(now) >= kSettleMs;
+    return stamp;
+}
+
+bool LineList::refresh(const QString& path)
+{
+    const Stamp now = stampOf(path);
+    if (now.size < 0)
+        return false; // no file: the lines stay, as with load
+    if (m_stamp.trusted && now.trusted && m_stamp.path == path && m_stamp.size == now.size
+        && m_stamp.modified == now.modified && m_stamp.changed == now.changed)
+        return true;
+    return load(path);
+}
 
 bool LineList::load(const QString& path)
 {
     // Only a file counts: a missing path (or a folder of that name) leaves the
     // lines as they are.
-    const QFileInfo info(path);
-    if (!info.exists() || info.isDir())
+    // Taken before the read: a change during the read gives other times.
+    const Stamp stamp = stampOf(path);
+    if (stamp.size < 0)
         return false;
+    m_stamp = {};
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -91,6 +127,7 @@ bool LineList::load(const QString& path)
 
     m_lines = splitLines(text);
     m_encoding = encoding;
+    m_stamp = stamp;
     return true;
 }
 
@@ -133,4 +170,29 @@ void LineList::save(const QString& path) const
     file.close();
     if (file.error() != QFileDevice::NoError)
         fail(QStringLiteral("write"), path, file.errorString());
+}
+
+QString SettingsLineNotice(const QString& fileName, int index, const QString& text)
+{
+    return QStringLiteral("%1, linha %2: %3").arg(fileName, QString::number(index + 1), text);
+}
+
+QString QuotedSettingsValue(const QString& value)
+{
+    const int kShown = 20;
+    if (value.size() <= kShown)
+        return value;
+    return value.left(kShown) + QStringLiteral("...");
+}
+
+QString CutSettingsLine(const QString& text, int maxLength, const QString& fileName, int index,
+    const QString& what, const SettingsNotice& notice)
+{
+    if (text.size() <= maxLength)
+        return text;
+    if (notice)
+        notice(SettingsLineNotice(fileName, index,
+            QStringLiteral("%1 com %2 caracteres; impressos só os primeiros %3")
+                .arg(what, QString::number(text.size()), QString::number(maxLength))));
+    return text.left(maxLength);
 }

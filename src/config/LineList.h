@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -13,13 +16,31 @@ public:
     // A file that exists but cannot be read throws FileError.
     bool load(const QString& path);
 
+    // As load, but leaves the lines as they are when the file has not changed
+    // since this list last loaded it (same path, size, modification and status
+    // change times), so that a file read before every ticket costs only a look
+    // at its times while it stays the same. A file modified less than two
+    // seconds before it was read is read again all the same, since a change
+    // right after the read could leave the same times; so is any file after
+    // the lines were changed here (clear, add). Saving gives the file new
+    // times, so the next refresh reads what was saved.
+    bool refresh(const QString& path);
+
     // Line i, or empty text when there is no such line.
     QString line(int index) const;
     int count() const { return static_cast<int>(m_lines.size()); }
     const QStringList& lines() const { return m_lines; }
 
-    void clear() { m_lines.clear(); }
-    void add(const QString& text) { m_lines.append(text); }
+    void clear()
+    {
+        m_lines.clear();
+        m_stamp = {};
+    }
+    void add(const QString& text)
+    {
+        m_lines.append(text);
+        m_stamp = {};
+    }
 
     // Writes every line ended by CR LF, replacing the file, in the encoding
     // last read (Windows-1252 without a byte-order mark when never read).
@@ -29,6 +50,34 @@ public:
     Encoding encoding() const { return m_encoding; }
 
 private:
+    // What a file looked like when it was last loaded into the list.
+    struct Stamp {
+        QString path;
+        qint64 size = -1;
+        QDateTime modified;
+        QDateTime changed;
+        bool trusted = false; // the times tell any later change apart
+    };
+    static Stamp stampOf(const QString& path);
+
     QStringList m_lines;
     Encoding m_encoding = Encoding::Ansi;
+    Stamp m_stamp;
 };
+
+// Tells the operator about a settings value that was refused or cut; the text
+// names the file and the line ("setup.INI, linha 2: ...").
+using SettingsNotice = std::function<void(const QString& message)>;
+
+// "<file>, linha <index + 1>: <text>": lines are counted from 1 for people.
+QString SettingsLineNotice(const QString& fileName, int index, const QString& text);
+
+// A settings value as a notice quotes it: up to 20 characters, then "...".
+QString QuotedSettingsValue(const QString& value);
+
+// The text cut to its first maxLength characters, for a settings line printed
+// on a document that has room for no more. A cut is told through notice
+// (when given) in the words "<what> com <n> caracteres; impressos só os
+// primeiros <maxLength>".
+QString CutSettingsLine(const QString& text, int maxLength, const QString& fileName, int index,
+    const QString& what, const SettingsNotice& notice);

@@ -1,6 +1,7 @@
 #include "config/PrinterSettings.h"
 
 #include "config/LineList.h"
+#include "config/SettingsFolder.h"
 #include "config/WholeNumber.h"
 
 namespace {
@@ -17,7 +18,56 @@ constexpr int kFirstPortLine = 14;
 const QString kYes = QStringLiteral("S");
 const QString kNo = QStringLiteral("N");
 
+// The form of a whole number as ReadWholeNumber takes it, whatever its size:
+// blanks, a sign, decimal digits or hexadecimal ones after "$", "x" or "0x".
+// A line may be megabytes long, so the digits are scanned as plain code units.
+bool LooksWhole(const QString& text)
+{
+    const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
+    const char16_t* const end = p + text.size();
+    while (p < end && *p == u' ')
+        ++p;
+    if (p < end && (*p == u'+' || *p == u'-'))
+        ++p;
+    bool hex = false;
+    if (p < end && (*p == u'$' || *p == u'x' || *p == u'X')) {
+        hex = true;
+        ++p;
+    } else if (end - p >= 2 && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X')) {
+        hex = true;
+        p += 2;
+    }
+    if (p == end)
+        return false;
+    if (hex) {
+        for (; p < end; ++p) {
+            const char16_t c = *p;
+            if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')))
+                return false;
+        }
+        return true;
+    }
+    char16_t bad = 0;
+    for (; p < end; ++p)
+        bad |= static_cast<char16_t>(static_cast<char16_t>(*p - u'0') > 9u);
+    return bad == 0;
+}
+
 } // namespace
+
+std::optional<int> ReadPointSize(
+    const QString& text, const QString& fileName, int index, int fallback, const SettingsNotice& notice)
+{
+    const std::optional<int> size = ReadWholeNumber(text);
+    if (size && *size >= kMinPointSize && *size <= kMaxPointSize)
+        return size;
+    if (notice && (size || LooksWhole(text)))
+        notice(SettingsLineNotice(fileName, index,
+            QStringLiteral("tamanho de fonte %1 fora do intervalo de %2 a %3 pontos; usado o tamanho %4")
+                .arg(QuotedSettingsValue(text).trimmed(), QString::number(kMinPointSize),
+                    QString::number(kMaxPointSize), QString::number(fallback))));
+    return std::nullopt;
+}
 
 PrinterSettings PrinterSettings::fromLines(const LineList& lines)
 {
@@ -61,7 +111,9 @@ std::optional<int> PrinterSettings::feedLineCount() const
     return ReadWholeNumber(feedLines);
 }
 
-int PrinterSettings::kitchenPointSize() const
+int PrinterSettings::kitchenPointSize(const SettingsNotice& notice) const
 {
-    return ReadWholeNumber(kitchenFontSize).value_or(kFallbackKitchenFontSize);
+    return ReadPointSize(kitchenFontSize, QString::fromLatin1(SettingsFolder::kPrinterSettings),
+        kFontSizeLine, kFallbackKitchenFontSize, notice)
+        .value_or(kFallbackKitchenFontSize);
 }

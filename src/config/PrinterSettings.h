@@ -5,7 +5,20 @@
 
 #include <QString>
 
-class LineList;
+#include "config/LineList.h"
+
+// Point sizes a printed or previewed document is drawn in. A size outside
+// this range prints as blank pages or as a few huge letters, so a settings
+// line giving one is refused and the document takes its fallback size.
+inline constexpr int kMinPointSize = 4;
+inline constexpr int kMaxPointSize = 72;
+
+// The point size a settings line gives: a whole number from 4 to 72. A whole
+// number outside that range (also one too large to convert) gives none and a
+// notice naming the file and line and the fallback size the document takes;
+// any other text gives none without a notice.
+std::optional<int> ReadPointSize(
+    const QString& text, const QString& fileName, int index, int fallback, const SettingsNotice& notice = {});
 
 // The printer settings file (ImpPalm.INI) as named fields. The file has 19
 // lines, each value on a fixed line; this type alone knows which. Every field
@@ -44,6 +57,7 @@ struct PrinterSettings {
     // The feed count as a number, when feedLines is a whole number.
     std::optional<int> feedLineCount() const;
     // The kitchen ticket's point size: kitchenFontSize when it is a whole
-    // number, else 7.
-    int kitchenPointSize() const;
+    // number from 4 to 72, else 7 (told through notice when it is a whole
+    // number out of that range).
+    int kitchenPointSize(const SettingsNotice& notice = {}) const;
 };

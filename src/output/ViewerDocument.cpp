@@ -5,10 +5,11 @@
 
 #include "config/FileError.h"
 #include "config/LineList.h"
+#include "config/PrinterSettings.h"
 #include "config/SettingsFolder.h"
 #include "config/WholeNumber.h"
-#include "text/Windows1252.h"
 #include "text/Formatting.h"
+#include "text/Windows1252.h"
 
 ViewerDocument ViewerDocument::fromText(const QString& text)
 {
@@ -72,7 +73,7 @@ ViewerLayout ViewerLayout::forFontSize(std::optional<int> f, int lastIndex)
     return layout;
 }
 
-std::optional<int> ViewerLayout::readFontSize(const QString& fontSettingsPath)
+std::optional<int> ViewerLayout::readFontSize(const QString& fontSettingsPath, const SettingsNotice& notice)
 {
     LineList list;
     try {
@@ -83,16 +84,20 @@ std::optional<int> ViewerLayout::readFontSize(const QString& fontSettingsPath)
     }
     if (list.count() == 0)
         return std::nullopt;
-    return ReadWholeNumber(list.line(0));
+    // A size out of range would give an unreadable preview (or bands of
+    // thousands of pixels): the viewer takes its own defaults instead.
+    return ReadPointSize(
+        list.line(0), QString::fromLatin1(SettingsFolder::kFontSettings), 0, kDefaultFontSize, notice);
 }
 
-ViewerLayout ViewerLayout::fromFontSettings(const QString& fontSettingsPath, int lastIndex)
+ViewerLayout ViewerLayout::fromFontSettings(
+    const QString& fontSettingsPath, int lastIndex, const SettingsNotice& notice)
 {
-    return forFontSize(readFontSize(fontSettingsPath), lastIndex);
+    return forFontSize(readFontSize(fontSettingsPath, notice), lastIndex);
 }
 
-ViewerLayout ViewerLayout::fromSettingsFolder(int lastIndex)
+ViewerLayout ViewerLayout::fromSettingsFolder(int lastIndex, const SettingsNotice& notice)
 {
     return fromFontSettings(
-        SettingsFolder::file(QString::fromLatin1(SettingsFolder::kFontSettings)), lastIndex);
+        SettingsFolder::file(QString::fromLatin1(SettingsFolder::kFontSettings)), lastIndex, notice);
 }

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "config/LineList.h"
+
 // The document of the print viewer: one row per line of the text it was given,
 // each row holding the line (8-bit text, at most 120 characters) and its index.
 struct ViewerRow {
@@ -57,14 +59,17 @@ struct ViewerLayout {
     static ViewerLayout forFontSize(std::optional<int> f, int lastIndex);
 
     // The point size of a font settings file: its first line as a whole
-    // number; none when the file is missing, unreadable or the line does not
-    // convert.
-    static std::optional<int> readFontSize(const QString& fontSettingsPath);
+    // number from 4 to 72; none when the file is missing, unreadable or the
+    // line does not convert, or when it is a size out of that range, which is
+    // told through notice (naming the file and line).
+    static std::optional<int> readFontSize(
+        const QString& fontSettingsPath, const SettingsNotice& notice = {});
 
     // forFontSize with the size read from the given file, or from fonte.INI
     // of the settings folder.
-    static ViewerLayout fromFontSettings(const QString& fontSettingsPath, int lastIndex);
-    static ViewerLayout fromSettingsFolder(int lastIndex);
+    static ViewerLayout fromFontSettings(
+        const QString& fontSettingsPath, int lastIndex, const SettingsNotice& notice = {});
+    static ViewerLayout fromSettingsFolder(int lastIndex, const SettingsNotice& notice = {});
 
     double bandHeightMm() const { return bandHeightPx * kMmPerPixel; }
 };

@@ -106,7 +106,8 @@ void ClosePass::handle(const Request& request)
 void ClosePass::billRequest(const Request& request)
 {
     Databases& dbs = m_ctx.dbs;
-    const BillSettings settings = m_billSettings.forRequest(request.quant, m_ctx.regional);
+    const BillSettings settings = m_billSettings.forRequest(request.quant, m_ctx.regional,
+        [this](const QString& notice) { m_ctx.notices.settingsProblem(notice); });
 
     Query& header = dbs.CabMesa;
     header.setSql(Statements::accountHeader(request.mesa));

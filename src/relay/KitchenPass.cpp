@@ -457,10 +457,12 @@ void KitchenPass::claim()
         }
 
         // The font size is read from the printer settings file before every
-        // ticket; a missing file leaves the lines read last.
-        m_ctx.printerSettings.load(
+        // ticket (read again only when it changed); a missing file leaves the
+        // lines read last.
+        m_ctx.printerSettings.refresh(
             SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
-        entry.document.font.pointSize = KitchenFontSize(m_ctx.printerSettings);
+        entry.document.font.pointSize = KitchenFontSize(
+            m_ctx.printerSettings, [this](const QString& notice) { m_ctx.notices.settingsProblem(notice); });
         // Text typed on the tablets reaches the printer with its control
         // characters blanked: a name cannot open the drawer or cut the paper.
         KitchenTicketInput input;

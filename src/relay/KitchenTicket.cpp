@@ -93,7 +93,7 @@ QStringList BuildKitchenTicket(const KitchenTicketInput& in, const RegionalSetti
     return lines;
 }
 
-int KitchenFontSize(const LineList& printerSettings)
+int KitchenFontSize(const LineList& printerSettings, const SettingsNotice& notice)
 {
-    return PrinterSettings::fromLines(printerSettings).kitchenPointSize();
+    return PrinterSettings::fromLines(printerSettings).kitchenPointSize(notice);
 }

@@ -33,8 +33,9 @@ struct KitchenTicketInput {
 QStringList BuildKitchenTicket(const KitchenTicketInput& in, const RegionalSettings& rs);
 
 // The point size of kitchen ticket text: line 13 of the printer settings when it
-// is a whole number, else 7.
-int KitchenFontSize(const LineList& printerSettings);
+// is a whole number from 4 to 72, else 7. A whole number out of that range is
+// told through notice, naming the file and line.
+int KitchenFontSize(const LineList& printerSettings, const SettingsNotice& notice = {});
 
 // The establishment's name centred as tickets and bills print it: 18 minus half
 // its trimmed length (halves rounded up) leading blanks, none when that is zero

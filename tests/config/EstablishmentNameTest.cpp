@@ -37,3 +37,39 @@ TEST(EstablishmentName, LineZeroAsReadOrEmpty)
         EXPECT_EQ(ReadEstablishmentName(), c.name) << c.what;
     }
 }
+
+TEST(EstablishmentName, CutToFortyCharactersAndTold)
+{
+    const QString forty = QStringLiteral("  Restaurante e Pizzaria Bom Sabor Ltda ");
+    ASSERT_EQ(forty.size(), 40);
+    const struct {
+        const char* what;
+        QString line;
+        QString name;
+        QStringList notices;
+    } cases[] = {
+        { "forty", forty, forty, {} },
+        { "forty-one", forty + QStringLiteral("X"), forty,
+            { QStringLiteral(
+                "empresa.INI, linha 1: nome do estabelecimento com 41 caracteres; impressos só os "
+                "primeiros 40") } },
+        { "ten million", QString(10 * 1024 * 1024, QLatin1Char('A')), QString(40, QLatin1Char('A')),
+            { QStringLiteral(
+                "empresa.INI, linha 1: nome do estabelecimento com 10485760 caracteres; impressos "
+                "só os primeiros 40") } },
+    };
+    for (const auto& c : cases) {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        testsupport::SettingsFolderGuard folder(dir.path());
+        QFile f(dir.filePath(QStringLiteral("empresa.INI")));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(c.line.toLatin1() + "\r\nRua 1\r\n");
+        f.close();
+        QStringList notices;
+        EXPECT_EQ(ReadEstablishmentName([&](const QString& n) { notices.append(n); }), c.name) << c.what;
+        EXPECT_EQ(notices, c.notices) << c.what;
+        // Without a notice the name is cut all the same.
+        EXPECT_EQ(ReadEstablishmentName(), c.name) << c.what;
+    }
+}

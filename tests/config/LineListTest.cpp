@@ -1,6 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -215,4 +217,100 @@ TEST_F(LineListTest, FileThatCannotBeReadThrows)
     list.add("kept");
     EXPECT_THROW(list.load(p), FileError);
     EXPECT_EQ(list.lines(), QStringList({ "kept" }));
+}
+
+namespace {
+
+// Writes the bytes to the path, replacing the file.
+void Overwrite(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+} // namespace
+
+TEST_F(LineListTest, RefreshReadsEveryChangeEvenOfTheSameSizeAtOnce)
+{
+    // Changes follow each other within the same few milliseconds, each of the
+    // same size: the file times alone could not tell them apart.
+    const QString p = path(QStringLiteral("ImpPalm.INI"));
+    LineList list;
+    for (const char* text : { "9\r\n", "7\r\n", "8\r\n", "7\r\n" }) {
+        Overwrite(p, text);
+        EXPECT_TRUE(list.refresh(p));
+        EXPECT_EQ(list.lines(), QStringList { QString::fromLatin1(text, 1) }) << text;
+    }
+
+    // A missing file keeps the lines, as load does.
+    ASSERT_TRUE(QFile::remove(p));
+    EXPECT_FALSE(list.refresh(p));
+    EXPECT_EQ(list.lines(), QStringList { QStringLiteral("7") });
+
+    // Lines changed here are replaced by the file's on the next refresh.
+    Overwrite(p, "5\r\n");
+    ASSERT_TRUE(list.refresh(p));
+    list.clear();
+    list.add(QStringLiteral("outra"));
+    EXPECT_TRUE(list.refresh(p));
+    EXPECT_EQ(list.lines(), QStringList { QStringLiteral("5") });
+
+    // Another file is read, whatever its size and times.
+    const QString other = path(QStringLiteral("other.INI"));
+    Overwrite(other, "6\r\n");
+    EXPECT_TRUE(list.refresh(other));
+    EXPECT_EQ(list.lines(), QStringList { QStringLiteral("6") });
+}
+
+TEST_F(LineListTest, RefreshOfASettledFileSeesAChangeThatKeepsSizeAndModificationTime)
+{
+    const QString p = path(QStringLiteral("setup.INI"));
+    Overwrite(p, "10\r\n");
+    QFile file(p);
+    const QDateTime modified = QFileInfo(p).lastModified();
+    // Settled: last changed more than two seconds before it is read.
+    QThread::msleep(2100);
+    LineList list;
+    ASSERT_TRUE(list.refresh(p));
+    EXPECT_EQ(list.lines(), QStringList { QStringLiteral("10") });
+    EXPECT_TRUE(list.refresh(p));
+    EXPECT_EQ(list.lines(), QStringList { QStringLiteral("10") });
+
+    // Rewritten with the same size and its old modification time put back,
+    // and settled again: its status change time still tells.
+    Overwrite(p, "20\r\n");
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(modified, QFileDevice::FileModificationTime));
+    file.close();
+    ASSERT_EQ(QFileInfo(p).lastModified(), modified);
+    QThread::msleep(2100);
+    EXPECT_TRUE(list.refresh(p));
+    EXPECT_EQ(list.lines(), QStringList { QStringLiteral("20") });
+}
+
+TEST(SettingsLineNotices, NameFileAndLineCountedFromOne)
+{
+    EXPECT_EQ(SettingsLineNotice(QStringLiteral("setup.INI"), 1, QStringLiteral("%1 texto")),
+        QStringLiteral("setup.INI, linha 2: %1 texto"));
+    EXPECT_EQ(
+        QuotedSettingsValue(QStringLiteral("12345678901234567890")), QStringLiteral("12345678901234567890"));
+    EXPECT_EQ(QuotedSettingsValue(QStringLiteral("123456789012345678901")),
+        QStringLiteral("12345678901234567890..."));
+
+    QStringList notices;
+    const SettingsNotice notice = [&](const QString& n) { notices.append(n); };
+    EXPECT_EQ(CutSettingsLine(
+                  QStringLiteral("curto"), 5, QStringLiteral("a.INI"), 0, QStringLiteral("nome"), notice),
+        QStringLiteral("curto"));
+    EXPECT_TRUE(notices.isEmpty());
+    EXPECT_EQ(CutSettingsLine(
+                  QStringLiteral("comprido"), 5, QStringLiteral("a.INI"), 3, QStringLiteral("nome"), notice),
+        QStringLiteral("compr"));
+    EXPECT_EQ(notices,
+        QStringList { QStringLiteral("a.INI, linha 4: nome com 8 caracteres; impressos só os primeiros 5") });
+    // Without a notice the text is cut all the same.
+    EXPECT_EQ(CutSettingsLine(
+                  QStringLiteral("comprido"), 5, QStringLiteral("a.INI"), 3, QStringLiteral("nome"), {}),
+        QStringLiteral("compr"));
 }

@@ -148,3 +148,41 @@ TEST(ViewerDocumentTest, LayoutReadsFonteIniOfTheSettingsFolder)
     else
         qputenv("KAVRIN_DIR", saved);
 }
+
+TEST(ViewerDocumentTest, FontSizeOutOfRangeTakesTheViewerDefaultsAndIsTold)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("fonte.INI"));
+    struct Case {
+        const char* content;
+        int fontSize;
+        int bandHeight;
+        double pageLength; // for 30 lines
+        bool told;
+    } cases[] = {
+        { "4\r\n", 4, 8, 46, false }, // 46.4
+        { "72\r\n", 72, 76, 835, false }, // 835.2
+        { "3\r\n", 9, 14, 406, true },
+        { "500\r\n", 9, 14, 406, true },
+        { "2147483647\r\n", 9, 14, 406, true },
+        { "-9\r\n", 9, 14, 406, true },
+        { "nove\r\n", 9, 14, 406, false },
+    };
+    for (const Case& c : cases) {
+        WriteFile(path, c.content);
+        QStringList notices;
+        const ViewerLayout layout
+            = ViewerLayout::fromFontSettings(path, 29, [&](const QString& n) { notices.append(n); });
+        EXPECT_EQ(layout.fontPointSize, c.fontSize) << c.content;
+        EXPECT_EQ(layout.bandHeightPx, c.bandHeight) << c.content;
+        EXPECT_DOUBLE_EQ(layout.pageLengthMm, c.pageLength) << c.content;
+        ASSERT_EQ(notices.size(), c.told ? 1 : 0) << c.content;
+        if (c.told) {
+            EXPECT_TRUE(notices[0].startsWith(QStringLiteral("fonte.INI, linha 1: tamanho de fonte ")))
+                << notices[0].toStdString();
+            EXPECT_TRUE(notices[0].endsWith(QStringLiteral("; usado o tamanho 9")))
+                << notices[0].toStdString();
+        }
+    }
+}

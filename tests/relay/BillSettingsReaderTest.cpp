@@ -257,3 +257,122 @@ TEST_F(BillSettingsReaderTest, SettingsFolderFiles)
     EXPECT_EQ(s.serviceText, QStringLiteral("10"));
     EXPECT_EQ(s.fontSize, 10);
 }
+
+TEST_F(BillSettingsReaderTest, AmountsTooLargeToPrintCountAsNotANumberAndAreTold)
+{
+    const auto refused = [](int line, const char* what, const char* value) {
+        return QStringLiteral(
+            "setup.INI, linha %1: %2 %3 fora do limite de 999999999; tratado como não numérico")
+            .arg(QString::number(line), QString::fromUtf8(what), QString::fromLatin1(value));
+    };
+    struct Case {
+        QString service;
+        QString cover;
+        QString serviceText;
+        QString coverText;
+        QStringList notices;
+    };
+    const QList<Case> cases = {
+        { QStringLiteral("1e308"), QStringLiteral("1e300"), QStringLiteral("0"), QStringLiteral("0"),
+            { refused(2, "percentual de serviço", "1e308"), refused(3, "couvert", "1e300") } },
+        // Too large even for a double: it would read as infinite.
+        { QStringLiteral("1e400"), QStringLiteral("-1E+999"), QStringLiteral("0"), QStringLiteral("0"),
+            { refused(2, "percentual de serviço", "1e400"), refused(3, "couvert", "-1E+999") } },
+        { QStringLiteral("1000000000"), QStringLiteral("-1000000000"), QStringLiteral("0"),
+            QStringLiteral("0"),
+            { refused(2, "percentual de serviço", "1000000000"), refused(3, "couvert", "-1000000000") } },
+        { QStringLiteral(" 999999999 "), QStringLiteral("999999999,99"), QStringLiteral(" 999999999 "),
+            QStringLiteral("999999999,99"), {} },
+        { QStringLiteral("1e2"), QStringLiteral("2,5e1"), QStringLiteral("1e2"), QStringLiteral("25,00"),
+            {} },
+        // Too small to tell from zero is no number, as before, and not told.
+        { QStringLiteral("1e-400"), QStringLiteral("abc"), QStringLiteral("0"), QStringLiteral("0"), {} },
+        { QString(60, QLatin1Char('9')), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+            { refused(2, "percentual de serviço", "99999999999999999999...") } },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.service.toStdString());
+        WriteLines(setupPath(), SetupLines(c.service, c.cover));
+        QStringList notices;
+        const BillSettings s = m_reader.forRequest(setupPath(), fontePath(), QStringLiteral("2"), m_rs,
+            [&](const QString& n) { notices.append(n); });
+        EXPECT_EQ(s.serviceText, c.serviceText);
+        EXPECT_EQ(s.coverText, c.coverText);
+        EXPECT_EQ(notices, c.notices);
+        for (const QString& line : feeLines(s))
+            EXPECT_LE(line.size(), 36) << line.toStdString();
+    }
+}
+
+TEST_F(BillSettingsReaderTest, PrintedLabelsAndFootersAreCutToTheBillWidth)
+{
+    const QString longLabel = QStringLiteral("Taxa de servico opcional de dez por cento"); // 41
+    QStringList lines = SetupLines(QStringLiteral("10"), QStringLiteral("0"));
+    lines[0] = longLabel;
+    lines[22] = longLabel; // no cover: not printed, cut without a word
+    lines[10] = QStringLiteral("  Obrigado pela visita, volte sempre!  "); // 39
+    lines[11] = QString(50, QLatin1Char(' ')); // blank: not printed
+    WriteLines(setupPath(), lines);
+    QStringList notices;
+    const BillSettings s = m_reader.forRequest(
+        setupPath(), fontePath(), QStringLiteral("2"), m_rs, [&](const QString& n) { notices.append(n); });
+    EXPECT_EQ(s.serviceLabel, longLabel.left(36));
+    EXPECT_EQ(s.coverLabel, longLabel.left(36));
+    EXPECT_EQ(s.footer1, QStringLiteral("  Obrigado pela visita, volte sempre!"));
+    EXPECT_EQ(s.footer2, QString(37, QLatin1Char(' ')));
+    EXPECT_EQ(notices,
+        QStringList({ QStringLiteral(
+                          "setup.INI, linha 1: rótulo da taxa de serviço com 41 caracteres; impressos só "
+                          "os primeiros 36"),
+            QStringLiteral(
+                "setup.INI, linha 11: rodapé da conta com 39 caracteres; impressos só os primeiros 37") }));
+
+    // Lines that fit are kept as read, blanks included.
+    WriteLines(setupPath(), SetupLines(QStringLiteral("10"), QStringLiteral("2")));
+    notices.clear();
+    const BillSettings fitting = m_reader.forRequest(
+        setupPath(), fontePath(), QStringLiteral("2"), m_rs, [&](const QString& n) { notices.append(n); });
+    EXPECT_EQ(fitting.footer2, QStringLiteral(" Volte sempre "));
+    EXPECT_TRUE(notices.isEmpty()) << notices.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(BillSettingsReaderTest, AbsurdSettingsStillGiveABillWithinItsWidth)
+{
+    // Lines of ten million characters, amounts of hundreds of digits, a font
+    // size that prints blank pages.
+    const QString huge(10 * 1024 * 1024, QLatin1Char('Z'));
+    QStringList lines = SetupLines(QStringLiteral("1e308"), QStringLiteral("1e300"));
+    lines[0] = huge;
+    lines[10] = huge;
+    lines[11] = huge;
+    lines[22] = huge;
+    WriteLines(setupPath(), lines);
+    WriteLines(fontePath(), { QStringLiteral("2147483647") });
+    QStringList notices;
+    BillSettings s = m_reader.forRequest(
+        setupPath(), fontePath(), QStringLiteral("3"), m_rs, [&](const QString& n) { notices.append(n); });
+    EXPECT_EQ(s.fontSize, 7);
+    EXPECT_TRUE(notices.contains(QStringLiteral("fonte.INI, linha 1: tamanho de fonte 2147483647 fora do "
+                                                "intervalo de 4 a 72 pontos; usado o tamanho 7")))
+        << notices.join(QLatin1Char('\n')).toStdString();
+    for (const QString& notice : notices)
+        EXPECT_LT(notice.size(), 200);
+
+    // With the service applying (a sane percentage) the huge label is printed
+    // too.
+    lines[1] = QStringLiteral("10");
+    WriteLines(setupPath(), lines);
+    s = m_reader.forRequest(setupPath(), fontePath(), QStringLiteral("3"), m_rs);
+    BillInput in;
+    in.mesa = QStringLiteral("5");
+    in.items = { BillItem { QStringLiteral("1"), QStringLiteral("ITEM"), 100.0, 1 } };
+    in.settings = s;
+    in.establishmentName = huge.left(40);
+    in.now = QDateTime(QDate(2024, 12, 9), QTime(21, 5, 33));
+    const QStringList bill = BuildConferenceBill(in, m_rs);
+    EXPECT_TRUE(bill.contains(LabelValueLine(QString(36, QLatin1Char('Z')), QStringLiteral("10,00"))))
+        << bill.join(QLatin1Char('\n')).toStdString();
+    for (const QString& line : bill)
+        EXPECT_LE(line.size(), 40) << line.left(60).toStdString();
+    EXPECT_TRUE(bill.contains(QString(37, QLatin1Char('Z'))));
+}

@@ -297,3 +297,34 @@ TEST(KitchenTicket, FontSizeFromLine13)
     EXPECT_EQ(KitchenFontSize(shortFile), 7);
     EXPECT_EQ(KitchenFontSize(LineList()), 7);
 }
+
+TEST(KitchenTicket, FontSizeOutOfRangeFallsBackToSevenAndIsTold)
+{
+    struct Case {
+        QString line13;
+        int size;
+        QStringList notices;
+    };
+    const QList<Case> cases = {
+        { QStringLiteral("4"), 4, {} },
+        { QStringLiteral("72"), 72, {} },
+        { QStringLiteral("2147483647"), 7,
+            { QStringLiteral("ImpPalm.INI, linha 14: tamanho de fonte 2147483647 fora do intervalo de 4 a 72 "
+                             "pontos; usado o tamanho 7") } },
+        { QStringLiteral("3"), 7,
+            { QStringLiteral("ImpPalm.INI, linha 14: tamanho de fonte 3 fora do intervalo de 4 a 72 pontos; "
+                             "usado o tamanho 7") } },
+        { QStringLiteral("abc"), 7, {} },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line13.toStdString());
+        LineList settings;
+        for (int i = 0; i < 13; ++i)
+            settings.add(QStringLiteral("99"));
+        settings.add(c.line13);
+        QStringList notices;
+        EXPECT_EQ(KitchenFontSize(settings, [&](const QString& n) { notices.append(n); }), c.size);
+        EXPECT_EQ(notices, c.notices);
+        EXPECT_EQ(KitchenFontSize(settings), c.size);
+    }
+}

@@ -97,4 +97,21 @@ void resetQueue(const QString& queue)
     cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.toLocal8Bit().constData(), CUPS_JOBID_ALL, 1);
 }
 
+bool addRawQueue(const QString& queue, const QString& deviceUri)
+{
+    runQuietly(QStringLiteral("lpadmin"),
+        { QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"), deviceUri,
+            QStringLiteral("-m"), QStringLiteral("raw") });
+    if (!queueExists(queue))
+        runQuietly(QStringLiteral("lpadmin"),
+            { QStringLiteral("-p"), queue, QStringLiteral("-E"), QStringLiteral("-v"), deviceUri });
+    return queueExists(queue);
+}
+
+bool deleteQueue(const QString& queue)
+{
+    runQuietly(QStringLiteral("lpadmin"), { QStringLiteral("-x"), queue });
+    return !queueExists(queue);
+}
+
 } // namespace testsupport

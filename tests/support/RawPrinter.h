@@ -38,6 +38,15 @@ inline constexpr int kTextPort = 9110;
 inline const QString kTextAsciiQueue = QStringLiteral("ZelborTextAscii");
 inline constexpr int kTextAsciiPort = 9111;
 
+// Raw queues whose jobs wait rather than fail while their printer cannot be
+// reached. Nobody listens on the port of the "switched off" one unless a test
+// lets its jobs through; the job watch tests stop the other one and make it
+// reject jobs.
+inline const QString kOffQueue = QStringLiteral("ZelborOff");
+inline constexpr int kOffPort = 9131;
+inline const QString kPausedQueue = QStringLiteral("ZelborPaused");
+inline constexpr int kPausedPort = 9132;
+
 // Stands in for the receipt printer behind the raw queue (or, given another
 // port, behind a text queue): accepts the connections of the CUPS socket
 // backend on 127.0.0.1 and keeps the bytes of each connection as one job.
@@ -157,5 +166,11 @@ void resetTestQueues();
 // Enables the queue, makes it accept jobs and cancels what an earlier run left
 // in it.
 void resetQueue(const QString& queue);
+// Creates (or sets up again) a raw queue sending to the device URI, enabled and
+// accepting jobs; true when the queue exists afterwards (lpadmin needs admin
+// rights).
+bool addRawQueue(const QString& queue, const QString& deviceUri);
+// Deletes the queue; true when it is gone afterwards.
+bool deleteQueue(const QString& queue);
 
 } // namespace testsupport
