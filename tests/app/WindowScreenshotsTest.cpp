@@ -106,7 +106,10 @@ TEST(WindowScreenshots, DISABLED_StatePanelNoticesAndHistory)
     shoot(QStringLiteral("2-relay-stopped.png"));
     window.cycleSucceeded();
 
-    // Notices: a failed output and a print job that has not printed.
+    // Notices: a failed output (its ticket tried again after its pause) and
+    // print jobs that have not printed.
+    QTest::qWait(2100);
+    window.Timer2Timer();
     window.pollJobs();
     window.showNotices();
     window.findChild<QWidget*>(QStringLiteral("NoticeWindow"))->move(660, 60);
