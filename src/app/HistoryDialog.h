@@ -40,6 +40,7 @@ public:
     // journal keeps.
     void showDay(int daysBack);
 
+    const QDate& today() const { return m_today; }
     const QList<RelayJournal::Entry>& entries() const { return m_entries; }
     // One text per listed entry, as shown.
     QStringList lines() const;

@@ -652,19 +652,17 @@ void TFormPalms::rebuildNotices()
 }
 
 // The same failure again (a ticket tried anew after a pause) counts on its
-// line instead of adding one.
+// line instead of adding one, and does not bring the window up again.
 void TFormPalms::addNotice(const QString& key, const QString& line)
 {
-    bool known = false;
     for (Notice& notice : m_notices) {
         if (notice.key == key) {
             ++notice.count;
-            known = true;
-            break;
+            rebuildNotices();
+            return;
         }
     }
-    if (!known)
-        m_notices.append(Notice { key, line, 1 });
+    m_notices.append(Notice { key, line, 1 });
     showNotices();
 }
 
@@ -978,6 +976,11 @@ void TFormPalms::showHistory()
     if (!m_relay || !m_outputs) {
         showError(QStringLiteral("O histórico fica disponível quando o envio está ligado."));
         return;
+    }
+    // Past midnight the dialog's "today" is another day.
+    if (m_historyDialog && m_historyDialog->today() != QDate::currentDate()) {
+        delete m_historyDialog;
+        m_historyDialog = nullptr;
     }
     if (!m_historyDialog) {
         m_historyDialog

@@ -204,7 +204,10 @@ TEST_F(RelayStatePanelLayoutTest, FailedOutputsShowTheirItemsAndCountRepeatedAtt
         QStringLiteral("Ana"), 2, QStringLiteral("Copa"), QStringLiteral("impressora fora de linha"),
         { QStringLiteral("2 x Chopp"), QStringLiteral("1 x Suco de laranja") } };
     w.outputFailed(failure);
+    EXPECT_TRUE(w.noticesShown());
+    w.findChild<QWidget*>(QStringLiteral("NoticeWindow"))->hide(); // closed, not dismissed
     w.outputFailed(failure); // the ticket tried again after its pause
+    EXPECT_FALSE(w.noticesShown());
     ASSERT_EQ(w.noticeLines().size(), 1);
     const QString line = w.noticeLines()[0];
     for (const char* part : { "000012", "Ana", "imp 2", "Copa", "(2 tentativas)\n",
