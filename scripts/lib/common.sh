@@ -20,6 +20,7 @@ PACKAGES=(
   cups cups-client cups-bsd cups-filters printer-driver-cups-pdf libcups2-dev
   libxlsxwriter-dev libgtest-dev googletest
   xvfb xauth x11-apps poppler-utils
+  qt6-translations-l10n
   fonts-dejavu-core fonts-liberation
   python3 procps
 )

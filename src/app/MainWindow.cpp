@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -12,6 +13,7 @@
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStyle>
@@ -21,13 +23,20 @@
 #include "app/AppTitle.h"
 #include "app/AquaLightSlate.h"
 #include "app/ConnectionErrorDialog.h"
+#include "app/HistoryDialog.h"
+#include "app/ProblemsWindow.h"
+#include "app/StuckRowsDialog.h"
 #include "config/DestinationWords.h"
 #include "config/EstablishmentName.h"
 #include "config/PrinterSettings.h"
 #include "config/WholeNumber.h"
 #include "db/DatabaseStartup.h"
+#include "db/Databases.h"
 #include "db/DbError.h"
 #include "db/Switches.h"
+#include "relay/JournalStatistics.h"
+#include "relay/KitchenPass.h"
+#include "relay/RelayCycle.h"
 #include "text/Formatting.h"
 #include "ui_MainWindow.h"
 
@@ -35,6 +44,67 @@ namespace {
 
 constexpr int kTopBarHeight = 49;
 constexpr int kBottomBarHeight = 10;
+// The client area in the normal (not maximised) state.
+constexpr QSize kNormalSize(595, 457);
+constexpr int kReportInterval = 5000;
+constexpr int kJobPollInterval = 2000;
+
+const QColor kAlarm(0xb0, 0x00, 0x00);
+const QColor kFine(0x00, 0x64, 0x00);
+
+// A label's text cut with an ellipsis to the label's width, the whole text in
+// its tool tip; line breaks of a server message read as blanks.
+void setFitted(QLabel* label, const QString& text)
+{
+    QString flat = text;
+    flat.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString fitted = label->fontMetrics().elidedText(flat, Qt::ElideRight, label->width() - 2);
+    label->setText(fitted);
+    label->setToolTip(fitted == flat ? QString() : text);
+}
+
+void setColour(QLabel* label, const QColor& colour)
+{
+    label->setStyleSheet(colour.isValid() ? QStringLiteral("color: %1;").arg(colour.name()) : QString());
+}
+
+QString itemsLine(const QStringList& items)
+{
+    return items.isEmpty() ? QString() : QStringLiteral("\n    itens: ") + items.join(QStringLiteral("; "));
+}
+
+QString waiterText(const QString& waiter)
+{
+    return waiter.trimmed().isEmpty() ? QStringLiteral("-") : waiter;
+}
+
+QString slotText(int slot)
+{
+    return slot < 0 ? QStringLiteral("conta") : QStringLiteral("imp %1").arg(slot);
+}
+
+WatchedJob watchedJobOf(const SentJob& job)
+{
+    WatchedJob watched;
+    watched.title = job.title;
+    watched.queue = job.queue;
+    watched.jobId = job.jobId;
+    watched.printerAsked = job.printerAsked;
+    watched.defaultPrinter = job.defaultPrinter;
+    watched.tableKey = job.tableKey;
+    watched.waiter = job.waiter;
+    watched.slot = job.slot;
+    watched.items = job.items;
+    watched.sent = job.sent;
+    return watched;
+}
+
+QString problemKey(const RelayProblem& p)
+{
+    return QStringLiteral("%1|%2|%3|%4")
+        .arg(p.entryId)
+        .arg(p.what, p.tableKey, p.since.toString(Qt::ISODateWithMs));
+}
 
 } // namespace
 
@@ -74,6 +144,13 @@ TFormPalms::TFormPalms(QWidget* parent)
 
     connect(m_ui->BitBtn1, &QPushButton::clicked, this, &TFormPalms::BitBtn1Click);
     connect(m_ui->Button3, &QPushButton::clicked, this, &TFormPalms::Button3Click);
+    connect(m_ui->HistoryButton, &QPushButton::clicked, this, &TFormPalms::showHistory);
+    connect(m_ui->ProblemsButton, &QPushButton::clicked, this, &TFormPalms::showProblems);
+    connect(m_ui->NoticesButton, &QPushButton::clicked, this, &TFormPalms::showNotices);
+    connect(m_ui->StuckRowsButton, &QPushButton::clicked, this, &TFormPalms::showStuckRows);
+    // The port panel opens over the middle of the window, the state panel
+    // included.
+    m_ui->Panel1->raise();
 
     // The normal size is the design size, centred on the desktop. The window
     // may still be maximised, which is how the network address boxes on its
@@ -82,12 +159,17 @@ TFormPalms::TFormPalms(QWidget* parent)
         setGeometry(
             QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen->availableGeometry()));
     layoutBars();
+    updateStatePanel();
 }
 
 TFormPalms::~TFormPalms() = default;
 
 void TFormPalms::start(Databases& dbs)
 {
+    m_started = true;
+    m_dbs = &dbs;
+    m_queueReport = std::make_unique<QueueReport>(dbs, dbs.Logon.regional());
+    m_journalStatistics = std::make_unique<JournalStatistics>(dbs.LogonP);
     m_switches = std::make_unique<Switches>(dbs);
     m_establishmentName = ReadEstablishmentName();
     DatabaseStartup startup(dbs, [this](const QString& address) { showConnectionError(address); });
@@ -95,6 +177,7 @@ void TFormPalms::start(Databases& dbs)
     // Armed only now, so the relay never starts inside the connection error
     // dialog's modal loop while start-up is still under way.
     Timer3->start();
+    m_reportTimer->start();
 }
 
 // ---------------------------------------------------------------------------
@@ -109,6 +192,10 @@ void TFormPalms::applyDesignedLook()
     for (QLabel* line : { m_ui->BannerLabel1, m_ui->BannerLabel2, m_ui->BannerLabel3 })
         line->setFont(AquaLightSlate::bookman(19, true));
     m_ui->PortsTitle->setFont(AquaLightSlate::arial(13, true));
+    QFont bold = font();
+    bold.setBold(true);
+    m_ui->StateTitle->setFont(bold);
+    m_ui->RelayStateLabel->setFont(bold);
     // The address boxes' style sheet paints their whole background, rounded
     // border included, not only the frame.
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
@@ -129,6 +216,10 @@ void TFormPalms::createTimers()
     Timer2 = makeTimer("Timer2", 2000, &TFormPalms::Timer2Timer);
     Timer3 = makeTimer("Timer3", 2000, &TFormPalms::Timer3Timer);
     Timer3->setSingleShot(true);
+    m_reportTimer = makeTimer("ReportTimer", kReportInterval, &TFormPalms::refreshQueueFigures);
+    m_jobTimer = makeTimer("JobTimer", kJobPollInterval, &TFormPalms::pollJobs);
+    m_sizeGuard = makeTimer("SizeGuard", 150, &TFormPalms::keepNormalSize);
+    m_sizeGuard->setSingleShot(true);
 }
 
 QComboBox* TFormPalms::destinationBox(int box) const
@@ -169,6 +260,25 @@ void TFormPalms::layoutBars()
     const int height = m_ui->ClientArea->height();
     m_ui->TopBar->setGeometry(0, 0, width, kTopBarHeight);
     m_ui->BottomBar->setGeometry(0, height - kBottomBarHeight, width, kBottomBarHeight);
+}
+
+// The window keeps its designed size: dragging its border does not change
+// it for long. Maximised it fills the screen, which is how the network
+// address boxes at its right come into view.
+void TFormPalms::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    // Checked a moment later: a window manager may tell the new size before
+    // the new state.
+    m_sizeGuard->start();
+}
+
+void TFormPalms::keepNormalSize()
+{
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized))
+        return;
+    if (size() != kNormalSize)
+        resize(kNormalSize);
 }
 
 bool TFormPalms::eventFilter(QObject* watched, QEvent* event)
@@ -250,6 +360,7 @@ void TFormPalms::loadPrinterSettings()
     m_ui->Edit28->setText(QString::number(PrinterSettings::kDefaultFontSize));
     if (const std::optional<PrinterSettings> settings = m_printerSettings.load())
         showPrinterSettings(*settings);
+    m_settingsLoaded = true;
 }
 
 void TFormPalms::showPrinterSettings(const PrinterSettings& settings)
@@ -381,6 +492,21 @@ void TFormPalms::Timer1Timer()
 
 void TFormPalms::Button3Click()
 {
+    // After a start that stopped before the settings file was read, the
+    // fields hold their design texts ("Edit22", ...): saving them would
+    // replace the operator's settings file with them.
+    if (m_started && !m_settingsLoaded) {
+        QMessageBox refused(QMessageBox::Warning, AppTitle::get(),
+            QStringLiteral("As configurações não foram gravadas.\n\n"
+                           "Na abertura do programa houve um erro, e os campos desta janela não foram "
+                           "carregados do arquivo ImpPalm.INI. Gravar agora substituiria as configurações "
+                           "das impressoras por textos de exemplo.\n\n"
+                           "Feche o programa, corrija o erro mostrado na abertura e abra-o de novo."),
+            QMessageBox::Ok);
+        refused.setObjectName(QStringLiteral("SaveRefused"));
+        refused.exec();
+        return;
+    }
     m_ui->Panel1->hide();
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
         addressBox(box)->hide();
@@ -422,6 +548,10 @@ void TFormPalms::Timer2Timer()
     // Off while the cycle runs, so cycles never overlap; the next one starts
     // two seconds after this one ended.
     Timer2->stop();
+    m_cycleRunning = true;
+    m_cycleFailedNow = false;
+    QElapsedTimer took;
+    took.start();
     try {
         runRelayCycle();
     } catch (const std::exception& error) {
@@ -432,6 +562,12 @@ void TFormPalms::Timer2Timer()
     } catch (...) {
         cycleFailed(QStringLiteral("Erro desconhecido no ciclo de impressão."));
     }
+    m_cycleRunning = false;
+    m_lastCycleMs = took.elapsed();
+    m_lastCycleEnd = QDateTime::currentDateTime();
+    if (!m_cycleFailedNow)
+        cycleSucceeded();
+    updateStatePanel();
     Timer2->start();
 }
 
@@ -461,42 +597,95 @@ QString TFormPalms::portPath(int slot) const
 // ---------------------------------------------------------------------------
 // Notices
 
-void TFormPalms::outputFailed(const OutputFailure& failure)
+void TFormPalms::ensureNoticeWindow()
 {
-    if (!m_noticeWindow) {
-        m_noticeWindow = new QWidget(this, Qt::Tool);
-        m_noticeWindow->setObjectName(QStringLiteral("NoticeWindow"));
-        m_noticeWindow->setWindowTitle(QStringLiteral("Impressões não entregues"));
-        auto* layout = new QVBoxLayout(m_noticeWindow);
-        auto* heading = new QLabel(
-            QStringLiteral("Estes pedidos foram lançados, mas a impressão não chegou ao destino:"),
+    if (m_noticeWindow)
+        return;
+    m_noticeWindow = new QWidget(this, Qt::Tool);
+    m_noticeWindow->setObjectName(QStringLiteral("NoticeWindow"));
+    m_noticeWindow->setWindowTitle(QStringLiteral("Impressões não entregues"));
+    auto* layout = new QVBoxLayout(m_noticeWindow);
+    auto* heading
+        = new QLabel(QStringLiteral("Estes pedidos foram lançados, mas a impressão não chegou ao destino:"),
             m_noticeWindow);
-        heading->setWordWrap(true);
-        layout->addWidget(heading);
-        m_noticeList = new QListWidget(m_noticeWindow);
-        m_noticeList->setObjectName(QStringLiteral("NoticeList"));
-        layout->addWidget(m_noticeList);
-        auto* dismiss = new QPushButton(QStringLiteral("Dispensar"), m_noticeWindow);
-        dismiss->setObjectName(QStringLiteral("NoticeDismiss"));
-        layout->addWidget(dismiss, 0, Qt::AlignRight);
-        connect(dismiss, &QPushButton::clicked, this, &TFormPalms::dismissNotices);
-        m_noticeWindow->resize(560, 220);
-    }
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    m_noticeList = new QListWidget(m_noticeWindow);
+    m_noticeList->setObjectName(QStringLiteral("NoticeList"));
+    m_noticeList->setWordWrap(true);
+    layout->addWidget(m_noticeList);
+    auto* dismiss = new QPushButton(QStringLiteral("Dispensar"), m_noticeWindow);
+    dismiss->setObjectName(QStringLiteral("NoticeDismiss"));
+    layout->addWidget(dismiss, 0, Qt::AlignRight);
+    connect(dismiss, &QPushButton::clicked, this, &TFormPalms::dismissNotices);
+    m_noticeWindow->resize(620, 260);
+}
 
-    const QString destination
-        = failure.destination.isEmpty() ? QStringLiteral("(sem destino)") : failure.destination;
-    const QString line
-        = QStringLiteral("%1  mesa %2  garçom %3  imp %4  %5: %6")
-              .arg(failure.when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), failure.tableKey,
-                  failure.waiter, QString::number(failure.slot), destination, failure.reason);
-    m_noticeList->addItem(line);
-    m_noticeList->scrollToBottom();
+void TFormPalms::showNotices()
+{
+    ensureNoticeWindow();
+    rebuildNotices();
     if (!m_noticeWindow->isVisible()) {
         const QRect frame = geometry();
         m_noticeWindow->move(frame.left() + 20, frame.bottom() - m_noticeWindow->height() - 20);
         m_noticeWindow->show();
     }
     m_noticeWindow->raise();
+}
+
+void TFormPalms::rebuildNotices()
+{
+    if (!m_noticeList)
+        return;
+    m_noticeList->clear();
+    for (const Notice& notice : m_notices) {
+        QString line = notice.line;
+        if (notice.count > 1) {
+            const qsizetype end = line.indexOf(QLatin1Char('\n'));
+            line.insert(end < 0 ? line.size() : end, QStringLiteral("  (%1 tentativas)").arg(notice.count));
+        }
+        m_noticeList->addItem(line);
+    }
+    for (const QString& line : m_jobLines)
+        m_noticeList->addItem(line);
+    m_noticeList->scrollToBottom();
+}
+
+// The same failure again (a ticket tried anew after a pause) counts on its
+// line instead of adding one, and does not bring the window up again.
+void TFormPalms::addNotice(const QString& key, const QString& line)
+{
+    for (Notice& notice : m_notices) {
+        if (notice.key == key) {
+            ++notice.count;
+            rebuildNotices();
+            return;
+        }
+    }
+    m_notices.append(Notice { key, line, 1 });
+    showNotices();
+}
+
+void TFormPalms::outputFailed(const OutputFailure& failure)
+{
+    const QString destination
+        = failure.destination.isEmpty() ? QStringLiteral("(sem destino)") : failure.destination;
+    const QString line
+        = QStringLiteral("%1  mesa %2  garçom %3  imp %4  %5\n    motivo: %6")
+              .arg(failure.when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), failure.tableKey,
+                  waiterText(failure.waiter), QString::number(failure.slot), destination, failure.reason)
+        + itemsLine(failure.items);
+    const QString key = QStringList { failure.tableKey, failure.waiter, QString::number(failure.slot),
+        destination, failure.reason, failure.items.join(QLatin1Char('\n')) }
+                            .join(QLatin1Char('\x1f'));
+    addNotice(key, line);
+}
+
+void TFormPalms::settingsProblem(const QString& message)
+{
+    addNotice(QStringLiteral("settings\x1f") + message,
+        QStringLiteral("%1  configuração: %2")
+            .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), message));
 }
 
 QStringList TFormPalms::noticeLines() const
@@ -516,14 +705,91 @@ bool TFormPalms::noticesShown() const
 
 void TFormPalms::dismissNotices()
 {
-    if (!m_noticeWindow)
+    m_notices.clear();
+    // Jobs listed now stay off the list until their reason changes or they
+    // print.
+    m_dismissedJobKeys.append(m_jobKeys);
+    m_jobLines.clear();
+    m_jobKeys.clear();
+    rebuildNotices();
+    if (m_noticeWindow)
+        m_noticeWindow->hide();
+}
+
+// ---------------------------------------------------------------------------
+// Print jobs
+
+void TFormPalms::setJobFollowing(JobFollowing following)
+{
+    m_jobFollowing = std::move(following);
+    if (m_jobFollowing.poll)
+        m_jobTimer->start();
+    else
+        m_jobTimer->stop();
+}
+
+void TFormPalms::jobSent(const SentJob& job)
+{
+    if (m_jobFollowing.watch)
+        m_jobFollowing.watch(watchedJobOf(job));
+}
+
+void TFormPalms::pollJobs()
+{
+    if (!m_jobFollowing.poll)
         return;
-    m_noticeList->clear();
-    m_noticeWindow->hide();
+    QList<JobProblem> problems;
+    try {
+        problems = m_jobFollowing.poll(QDateTime::currentDateTime());
+    } catch (const std::exception&) {
+        // The print system did not answer: the jobs are asked about again
+        // at the next poll.
+        return;
+    }
+    QStringList lines;
+    QStringList keys;
+    bool fresh = false;
+    for (const JobProblem& problem : problems) {
+        const WatchedJob& job = problem.job;
+        const QString key = job.title + QLatin1Char('\x1f') + problem.reason;
+        if (m_dismissedJobKeys.contains(key))
+            continue;
+        QString printer = job.queue.isEmpty() ? job.printerAsked : job.queue;
+        if (!job.printerAsked.isEmpty() && job.printerAsked.compare(printer, Qt::CaseInsensitive) != 0)
+            printer = QStringLiteral("%1 (pedida: %2)").arg(printer, job.printerAsked);
+        lines.append(QStringLiteral("%1  impressora %2  mesa %3  garçom %4  %5\n    motivo: %6")
+                         .arg(job.sent.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), printer, job.tableKey,
+                             waiterText(job.waiter), slotText(job.slot), problem.reason)
+            + itemsLine(job.items));
+        keys.append(key);
+        if (!m_jobKeys.contains(key))
+            fresh = true;
+    }
+    // Dismissed jobs that are no longer reported are forgotten.
+    QStringList stillDismissed;
+    for (const JobProblem& problem : problems) {
+        const QString key = problem.job.title + QLatin1Char('\x1f') + problem.reason;
+        if (m_dismissedJobKeys.contains(key))
+            stillDismissed.append(key);
+    }
+    m_dismissedJobKeys = stillDismissed;
+    if (lines == m_jobLines && !fresh)
+        return;
+    m_jobLines = lines;
+    m_jobKeys = keys;
+    if (fresh)
+        showNotices();
+    else
+        rebuildNotices();
 }
 
 void TFormPalms::cycleFailed(const QString& message)
 {
+    m_cycleFailedNow = true;
+    if (!m_stoppedSince.isValid())
+        m_stoppedSince = QDateTime::currentDateTime();
+    m_stopReason = message;
+    updateStatePanel();
     // One box at a time: the same error again leaves it as it is, another
     // error takes its place.
     if (m_cycleErrorBox && m_cycleErrorBox->isVisible() && message == m_lastCycleError)
@@ -541,6 +807,237 @@ void TFormPalms::cycleFailed(const QString& message)
         QStringLiteral("%1\n\n%2").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), message));
     m_cycleErrorBox->show();
     m_cycleErrorBox->raise();
+}
+
+void TFormPalms::cycleSucceeded()
+{
+    const bool wasStopped = m_stoppedSince.isValid();
+    if (wasStopped || !m_runningSince.isValid())
+        m_runningSince = QDateTime::currentDateTime();
+    m_stoppedSince = QDateTime();
+    m_stopReason.clear();
+    // The error shown is over.
+    if (m_cycleErrorBox && m_cycleErrorBox->isVisible())
+        m_cycleErrorBox->hide();
+    m_lastCycleError.clear();
+    updateStatePanel();
+}
+
+// ---------------------------------------------------------------------------
+// State panel
+
+void TFormPalms::setRelay(RelayCycle* relay, OutputChannels* outputs)
+{
+    m_relay = relay;
+    m_outputs = outputs;
+}
+
+void TFormPalms::refreshQueueFigures()
+{
+    // The relay's viewer or a dialog of a cycle lets timers tick inside the
+    // cycle; the figures wait for it to end.
+    if (m_cycleRunning || !m_queueReport)
+        return;
+    try {
+        m_queueFigures = m_queueReport->read();
+        m_queueRead = true;
+        m_queueError.clear();
+    } catch (const std::exception& error) {
+        m_queueError = errorText(error);
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    try {
+        m_journalStatistics->pruneDaily(now);
+        m_relayedToday = m_journalStatistics->itemsRelayedOn(now.date());
+    } catch (const std::exception&) {
+        m_relayedToday = -1;
+    }
+    if (m_stuckRowsDialog)
+        m_stuckRowsDialog->setRows(m_queueFigures.stuck);
+    updateStatePanel();
+}
+
+void TFormPalms::updateStatePanel()
+{
+    if (m_stoppedSince.isValid()) {
+        setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio parado: %1").arg(m_stopReason));
+        setColour(m_ui->RelayStateLabel, kAlarm);
+        setFitted(m_ui->RelayStateSince,
+            QStringLiteral("Parado desde %1; volta sozinho quando o problema acabar.")
+                .arg(m_stoppedSince.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
+    } else if (m_lastCycleEnd.isValid()) {
+        setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio funcionando"));
+        setColour(m_ui->RelayStateLabel, kFine);
+        setFitted(m_ui->RelayStateSince,
+            QStringLiteral("Sem falhas desde %1")
+                .arg(m_runningSince.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
+    } else {
+        setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio ainda não começou"));
+        setColour(m_ui->RelayStateLabel, QColor());
+        m_ui->RelayStateSince->clear();
+    }
+
+    if (m_lastCycleEnd.isValid()) {
+        const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
+        setFitted(m_ui->LastCycleLabel,
+            QStringLiteral("Último ciclo: %1, durou %2 s")
+                .arg(m_lastCycleEnd.toString(QStringLiteral("hh:mm:ss")),
+                    brazil.toString(static_cast<double>(m_lastCycleMs) / 1000.0, 'f', 2)));
+    } else {
+        setFitted(m_ui->LastCycleLabel, QStringLiteral("Último ciclo: nenhum ainda"));
+    }
+
+    if (!m_queueError.isEmpty()) {
+        setFitted(
+            m_ui->QueueLabel, QStringLiteral("Fila dos tablets: não pôde ser lida (%1)").arg(m_queueError));
+        setColour(m_ui->QueueLabel, kAlarm);
+    } else if (m_queueRead) {
+        setFitted(m_ui->QueueLabel,
+            QStringLiteral("Itens aguardando na fila: %1; contas a fechar: %2")
+                .arg(m_queueFigures.waitingItems)
+                .arg(m_queueFigures.closeRequests));
+        setColour(m_ui->QueueLabel, QColor());
+    }
+    setFitted(m_ui->RelayedTodayLabel,
+        QStringLiteral("Itens enviados hoje: %1")
+            .arg(m_relayedToday < 0 ? QStringLiteral("-") : QString::number(m_relayedToday)));
+
+    setFitted(m_ui->ProblemsLabel,
+        m_problems.isEmpty() ? QStringLiteral("Pendências do envio: nenhuma")
+                             : QStringLiteral("Pendências do envio: %1").arg(m_problems.size()));
+    setColour(m_ui->ProblemsLabel, m_problems.isEmpty() ? QColor() : kAlarm);
+
+    if (m_queueRead && m_queueError.isEmpty())
+        setFitted(m_ui->StuckRowsLabel,
+            QStringLiteral("Linhas que nunca serão enviadas: %1").arg(m_queueFigures.stuck.size()));
+    setColour(m_ui->StuckRowsLabel, m_queueFigures.stuck.isEmpty() ? QColor() : kAlarm);
+}
+
+// ---------------------------------------------------------------------------
+// Problems
+
+void TFormPalms::problemsChanged(const QList<RelayProblem>& problems)
+{
+    // A copy first: the list given may be one of this window's own.
+    m_allProblems = QList<RelayProblem>(problems);
+    m_problems.clear();
+    bool fresh = false;
+    QList<qint64> ids;
+    for (const RelayProblem& p : m_allProblems) {
+        if (m_hiddenProblems.contains(problemKey(p)))
+            continue;
+        m_problems.append(p);
+        if (p.entryId != 0) {
+            ids.append(p.entryId);
+            if (!m_listedProblemIds.contains(p.entryId))
+                fresh = true;
+        }
+    }
+    m_listedProblemIds = ids;
+    if (m_problemsWindow)
+        m_problemsWindow->setProblems(m_problems);
+    updateStatePanel();
+    // A new problem brings the list up; the same ones again do not.
+    if (fresh)
+        showProblems();
+}
+
+void TFormPalms::showProblems()
+{
+    if (!m_problemsWindow) {
+        m_problemsWindow = new ProblemsWindow(this);
+        m_problemsWindow->onDismiss = [this](const RelayProblem& p) { dismissProblem(p); };
+        m_problemsWindow->setProblems(m_problems);
+        const QRect frame = geometry();
+        m_problemsWindow->move(frame.left() + 40, frame.top() + 40);
+    }
+    m_problemsWindow->show();
+    m_problemsWindow->raise();
+}
+
+void TFormPalms::dismissProblem(const RelayProblem& problem)
+{
+    if (m_relay && problem.entryId != 0) {
+        // The relay reports the list without it.
+        m_relay->dismiss(problem);
+        return;
+    }
+    // A queue row set aside before its document was recorded has no entry
+    // to mark: it is taken off this window's list.
+    m_hiddenProblems.append(problemKey(problem));
+    problemsChanged(m_allProblems);
+}
+
+// ---------------------------------------------------------------------------
+// History and reprint
+
+void TFormPalms::showHistory()
+{
+    if (!m_relay || !m_outputs) {
+        showError(QStringLiteral("O histórico fica disponível quando o envio está ligado."));
+        return;
+    }
+    // Past midnight the dialog's "today" is another day.
+    if (m_historyDialog && m_historyDialog->today() != QDate::currentDate()) {
+        delete m_historyDialog;
+        m_historyDialog = nullptr;
+    }
+    if (!m_historyDialog) {
+        m_historyDialog
+            = new HistoryDialog([this](const QDateTime& since) { return m_relay->journal().history(since); },
+                [this](const RelayJournal::Entry& entry, const ReprintTarget& target) {
+                    return reprint(entry, target);
+                },
+                QPrinterInfo::availablePrinterNames(), QDate::currentDate(), this);
+    } else {
+        m_historyDialog->reload();
+    }
+    m_historyDialog->show();
+    m_historyDialog->raise();
+}
+
+QString TFormPalms::reprint(const RelayJournal::Entry& entry, const ReprintTarget& target)
+{
+    const QString title = ReprintTitle(entry, QDateTime::currentDateTime());
+    const PrintedJob printed = Reprint(entry, target, *m_outputs, title);
+    switch (target.destination.kind) {
+    case Destination::Kind::Port:
+        return QStringLiteral("Reimpresso em %1.").arg(target.portPath);
+    case Destination::Kind::Viewer:
+        return QStringLiteral("Mostrado na visualização.");
+    default:
+        break;
+    }
+    if (m_jobFollowing.watch) {
+        WatchedJob job;
+        job.title = title;
+        job.queue = printed.queue;
+        job.jobId = printed.jobId;
+        job.printerAsked = target.destination.text;
+        job.defaultPrinter = printed.defaultPrinter;
+        job.tableKey = entry.tableKey;
+        job.waiter = entry.waiterName;
+        job.slot = entry.kind == RelayJournal::Kind::Bill ? -1 : entry.slot;
+        for (const RelayJournal::Item& item : entry.items)
+            job.items.append(ItemSummary(item.row));
+        job.sent = QDateTime::currentDateTime();
+        m_jobFollowing.watch(job);
+    }
+    const QString queue = printed.queue.isEmpty() ? target.label() : printed.queue;
+    return printed.jobId > 0 ? QStringLiteral("Reimpresso em %1 (trabalho %2).").arg(queue).arg(printed.jobId)
+                             : QStringLiteral("Reimpresso em %1.").arg(queue);
+}
+
+// ---------------------------------------------------------------------------
+// Queue rows the relay will never take
+
+void TFormPalms::showStuckRows()
+{
+    if (!m_stuckRowsDialog)
+        m_stuckRowsDialog = new StuckRowsDialog(this);
+    m_stuckRowsDialog->setRows(m_queueFigures.stuck);
+    m_stuckRowsDialog->show();
+    m_stuckRowsDialog->raise();
 }
 
 // ---------------------------------------------------------------------------

@@ -4,25 +4,38 @@
 #include <functional>
 #include <memory>
 
+#include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
+#include "app/JobFollowing.h"
 #include "config/PrinterSettingsFile.h"
 #include "output/OutputChannels.h"
 #include "output/PrintDocument.h"
 #include "relay/LiveSettings.h"
+#include "relay/QueueReport.h"
+#include "relay/RelayJournal.h"
 #include "relay/RelayNotices.h"
+#include "relay/Reprint.h"
 
 class DatabaseStartup;
+class HistoryDialog;
+class JournalStatistics;
+class ProblemsWindow;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
 class QListWidget;
+class QLabel;
 class QTimer;
+class RelayCycle;
+class StuckRowsDialog;
 class Switches;
 struct Databases;
 struct PrinterSettings;
@@ -46,6 +59,12 @@ class TFormPalms;
 //
 // The fields are the live settings the relay reads (LiveSettings); the relay
 // reports what went wrong through RelayNotices.
+//
+// The free area at the left shows the state of the relay: its last cycle and
+// how long it took, whether relaying has stopped and why, the items waiting
+// in the tablet queue and relayed today, what is set aside, and the queue
+// rows the relay will never take. The queue figures are read on a timer of
+// the window's own, outside the relay cycle.
 class TFormPalms : public QMainWindow, public LiveSettings, public RelayNotices {
     Q_OBJECT
 
@@ -63,8 +82,18 @@ public:
     // read at start, empty when the file is missing or unreadable.
     QString establishmentName() const { return m_establishmentName; }
 
-    // The work of one relay cycle, run by Timer2Timer. Nothing by default.
+    // The work of one relay cycle, run by Timer2Timer. Nothing by default. A
+    // cycle that returns without having reported a failure (cycleFailed)
+    // counts as a success.
     void setRelayCycle(std::function<void()> cycle) { m_relayCycle = std::move(cycle); }
+
+    // The relay whose problems the window lists and dismisses and whose
+    // journal it shows as the history, and the channels reprints go through.
+    // Both must outlive the window.
+    void setRelay(RelayCycle* relay, OutputChannels* outputs);
+    // The print jobs the relay sent are handed to following.watch, and every
+    // two seconds following.poll tells which have not printed.
+    void setJobFollowing(JobFollowing following);
 
     // The printer settings lines, loaded at start and written by the confirm
     // button; the relay reloads them from the file before every kitchen ticket.
@@ -80,17 +109,47 @@ public:
     QString feedLinesText() const override; // Edit22
     QString portPath(int slot) const override; // Edit29 .. Edit33
 
-    // RelayNotices. Failed outputs collect in a notice window that stays until
-    // dismissed; a cycle error shows in one non-modal message box, reused.
+    // RelayNotices. Failed outputs, print jobs that have not printed and
+    // refused settings values collect in a notice window that stays until
+    // dismissed; a cycle error shows in one non-modal message box, reused,
+    // and in the state panel as "Envio parado" until a cycle succeeds.
     void outputFailed(const OutputFailure& failure) override;
     void cycleFailed(const QString& message) override;
+    void cycleSucceeded() override;
+    void problemsChanged(const QList<RelayProblem>& problems) override;
+    void jobSent(const SentJob& job) override;
+    void settingsProblem(const QString& message) override;
 
-    // What the notice window holds now, one line per failed output.
+    // What the notice window holds now: one line per failed output (the
+    // same failure again counts its attempts), then one per print job that
+    // has not printed.
     QStringList noticeLines() const;
     bool noticesShown() const;
     void dismissNotices();
+    void showNotices();
     // The cycle error box, when one was ever shown.
     QMessageBox* cycleErrorBox() const { return m_cycleErrorBox; }
+
+    // What is set aside now, as listed.
+    const QList<RelayProblem>& problems() const { return m_problems; }
+    void showProblems();
+    ProblemsWindow* problemsWindow() const { return m_problemsWindow; }
+    // Today's tickets and bills, with reprint.
+    void showHistory();
+    HistoryDialog* historyDialog() const { return m_historyDialog; }
+    // The queue rows the relay will never take.
+    void showStuckRows();
+    StuckRowsDialog* stuckRowsDialog() const { return m_stuckRowsDialog; }
+
+    // Reads the queue figures and the items relayed today into the state
+    // panel, and prunes the journal once a day; run by the report timer,
+    // never while a relay cycle runs.
+    void refreshQueueFigures();
+    // Asks the job following which jobs have not printed; run every two
+    // seconds.
+    void pollJobs();
+    // The queue figures last read.
+    const QueueFigures& queueFigures() const { return m_queueFigures; }
 
     // Item index of a radio group (RadioGroup1, RadioGroup2): 0, 1, or -1 when
     // no item is selected.
@@ -113,6 +172,7 @@ protected:
     virtual void runRelayCycle();
 
     void showEvent(QShowEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -133,6 +193,13 @@ private:
     QGroupBox* addressBox(int box) const; // GroupBox1 .. GroupBox5, boxes 1 to 5
     QLineEdit* portField(int slot) const; // Edit29 .. Edit33, slots 0 to 4
     void layoutBars();
+    void keepNormalSize();
+    void ensureNoticeWindow();
+    void rebuildNotices();
+    void addNotice(const QString& key, const QString& line);
+    void updateStatePanel();
+    QString reprint(const RelayJournal::Entry& entry, const ReprintTarget& target);
+    void dismissProblem(const RelayProblem& problem);
     void showError(const QString& text);
     static QString errorText(const std::exception& error);
 
@@ -150,8 +217,49 @@ private:
     std::function<void()> m_relayCycle;
     QString m_establishmentName;
 
+    bool m_started = false; // start() ran
+    bool m_settingsLoaded = false; // the creation handler got to the settings file
+    QTimer* m_sizeGuard = nullptr; // brings a dragged window back to its size
+
     QWidget* m_noticeWindow = nullptr;
     QListWidget* m_noticeList = nullptr;
+    struct Notice {
+        QString key;
+        QString line;
+        int count = 1;
+    };
+    QList<Notice> m_notices; // failed outputs and settings problems
+    QStringList m_jobLines; // print jobs that have not printed
+    QStringList m_jobKeys; // their title and reason, as listed
+    QStringList m_dismissedJobKeys;
     QPointer<QMessageBox> m_cycleErrorBox;
     QString m_lastCycleError;
+
+    // State panel.
+    RelayCycle* m_relay = nullptr;
+    OutputChannels* m_outputs = nullptr;
+    JobFollowing m_jobFollowing;
+    QTimer* m_reportTimer = nullptr; // queue figures, 5 s
+    QTimer* m_jobTimer = nullptr; // print jobs, 2 s
+    Databases* m_dbs = nullptr;
+    std::unique_ptr<QueueReport> m_queueReport;
+    std::unique_ptr<JournalStatistics> m_journalStatistics;
+    QueueFigures m_queueFigures;
+    bool m_queueRead = false; // the figures were read at least once
+    QString m_queueError; // why the queue could not be read, empty when it was
+    int m_relayedToday = -1; // -1 before the first reading
+    bool m_cycleRunning = false;
+    bool m_cycleFailedNow = false; // the running cycle reported a failure
+    QDateTime m_lastCycleEnd;
+    qint64 m_lastCycleMs = 0;
+    QDateTime m_stoppedSince; // relaying stopped at, invalid while it runs
+    QDateTime m_runningSince; // the first cycle that went through since the last stop
+    QString m_stopReason;
+    QList<RelayProblem> m_allProblems; // as the relay reported them
+    QList<RelayProblem> m_problems; // less those dismissed here
+    QStringList m_hiddenProblems; // keys of problems dismissed here
+    QList<qint64> m_listedProblemIds;
+    ProblemsWindow* m_problemsWindow = nullptr;
+    HistoryDialog* m_historyDialog = nullptr;
+    StuckRowsDialog* m_stuckRowsDialog = nullptr;
 };

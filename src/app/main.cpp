@@ -12,12 +12,15 @@
 #include "app/AppTitle.h"
 #include "app/AquaLightSlate.h"
 #include "app/ConnectionErrorDialog.h"
+#include "app/JobFollowing.h"
 #include "app/MainWindow.h"
+#include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "config/SettingsFolder.h"
 #include "db/Databases.h"
 #include "db/DbError.h"
 #include "db/Startup.h"
+#include "output/print/JobWatcher.h"
 #include "relay/Clock.h"
 #include "relay/RelayContext.h"
 #include "relay/RelayCycle.h"
@@ -72,6 +75,8 @@ int main(int argc, char** argv)
     const SingleInstance::Result lock = locks.acquire();
 
     QApplication app(argc, argv);
+    // Qt's own dialogs and buttons speak Portuguese, as the program does.
+    InstallQtTranslations(app);
     AquaLightSlate::apply(app);
 
     if (lock == SingleInstance::Result::AlreadyRunning) {
@@ -117,7 +122,12 @@ int main(int argc, char** argv)
     RelayContext relay { dbs, window, outputs, window, clock, window.printerSettingsLines(),
         window.printBuffer(), RegionalSettings::system(), window.establishmentName() };
     RelayCycle cycle(relay);
-    window.setRelayCycle([&cycle] { cycle.run(); });
+    // The cycle reports its own errors and its recovery to the window.
+    window.setRelayCycle([&cycle] { cycle.runReported(); });
+    window.setRelay(&cycle, &outputs);
+    // Print jobs are followed until they have printed, on the window's timer.
+    JobWatcher jobs;
+    window.setJobFollowing(JobFollowing::of(jobs));
     // "Abortar" in the connection error dialog asked to end: the event loop
     // ends as soon as it starts.
     if (TFormErro::terminationRequested())

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -266,6 +267,33 @@ TEST_F(StartupTest, FailedLocalFallbackSkipsTheRemainingCreationSteps)
     EXPECT_TRUE(timer(w, "Timer3")->isActive());
     w.show();
     EXPECT_TRUE(w.isVisible());
+}
+
+// After a start that stopped before the settings were loaded the fields hold
+// their design texts: confirming must not write them over the settings file,
+// and says why. (A window that was never started saves as usual.)
+TEST_F(StartupTest, AfterAFailedStartConfirmRefusesToOverwriteTheSettingsFile)
+{
+    testsupport::DatabasePair pair(testsupport::DatabasePair::Create::InterfaceOnly);
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    pair.writeFile(QStringLiteral("SetupRede.Ini"), "127.0.0.9\r\n");
+    const QByteArray settings("Caixa\r\nCozinha\r\n5\r\n5\r\n");
+    pair.writeFile(QStringLiteral("ImpPalm.INI"), settings);
+    auto dbs = interfaceOnly(pair);
+    ModalAnswers answers;
+    TFormPalms w;
+    w.start(*dbs);
+    ASSERT_EQ(answers.messages.size(), 1); // the start-up error
+    ASSERT_EQ(control(w, "Edit22")->text(), QStringLiteral("Edit22"));
+
+    control<QPushButton>(w, "Button3")->click();
+    ASSERT_EQ(answers.messages.size(), 2);
+    EXPECT_TRUE(answers.messages[1].contains(QStringLiteral("não foram gravadas")))
+        << answers.messages[1].toStdString();
+    EXPECT_TRUE(answers.messages[1].contains(QStringLiteral("ImpPalm.INI")));
+    QFile file(pair.serverFolder().file(QStringLiteral("ImpPalm.INI")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), settings);
 }
 
 TEST_F(StartupTest, SwitchTablesAlreadyThereAreLeftAsTheyAre)

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <functional>
+
+#include <QDate>
+#include <QDialog>
+#include <QList>
+#include <QStringList>
+
+#include "relay/RelayJournal.h"
+#include "relay/Reprint.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+// The tickets and bills of one day (today unless the operator picks one of
+// the days before), newest first: time, table, waiter, slot, destination,
+// items and whether it printed. Any of them can be printed again, to its own
+// destination or to an installed printer; a line that failed has a
+// "Reimprimir" button of its own.
+class HistoryDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // The journal's entries created since a moment, newest first; throws
+    // what the database throws.
+    using Loader = std::function<QList<RelayJournal::Entry>(const QDateTime& since)>;
+    // Prints an entry again and returns what to tell the operator; throws
+    // when it could not.
+    using Reprinter = std::function<QString(const RelayJournal::Entry&, const ReprintTarget&)>;
+
+    HistoryDialog(Loader load, Reprinter reprint, const QStringList& printers, const QDate& today,
+        QWidget* parent = nullptr);
+
+    // Reads the chosen day again.
+    void reload();
+    // Chooses the day: 0 today, 1 yesterday, ... up to the days the
+    // journal keeps.
+    void showDay(int daysBack);
+
+    const QDate& today() const { return m_today; }
+    const QList<RelayJournal::Entry>& entries() const { return m_entries; }
+    // One text per listed entry, as shown.
+    QStringList lines() const;
+    // Selects a line; its destinations come first among the targets.
+    void selectLine(int line);
+    // The reprint targets offered for the selected line, as listed.
+    QStringList targetLabels() const;
+    void chooseTarget(int index);
+    // Reprints the selected line to the chosen target.
+    void reprintSelected();
+    // The "Reimprimir" button of a failed line, nullptr for others.
+    QPushButton* lineReprintButton(int line) const;
+    QString statusText() const;
+
+private:
+    void fillTargets();
+    void setStatus(const QString& text, bool failure);
+
+    Loader m_load;
+    Reprinter m_reprint;
+    QStringList m_printers;
+    QDate m_today;
+    QList<RelayJournal::Entry> m_entries;
+    QList<ReprintTarget> m_targets;
+
+    QComboBox* m_day = nullptr;
+    QTreeWidget* m_list = nullptr;
+    QComboBox* m_target = nullptr;
+    QPushButton* m_reprintButton = nullptr;
+    QLabel* m_status = nullptr;
+};
+
+// The operator's words for an entry's items, destinations and slot.
+QString HistoryItemsText(const RelayJournal::Entry& entry);
+QString HistoryDestinationText(const RelayJournal::Entry& entry);

@@ -1,0 +1,121 @@
+#include "app/ProblemsWindow.h"
+
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+enum Column { Since, What, Table, Waiter, Slot, Items, Reason, Failures, NextTry, Action, ColumnCount };
+
+QString slotText(int slot)
+{
+    return slot < 0 ? QStringLiteral("-") : QString::number(slot);
+}
+
+QString timeText(const QDateTime& moment)
+{
+    return moment.isValid() ? moment.toString(QStringLiteral("dd/MM hh:mm:ss")) : QStringLiteral("-");
+}
+
+} // namespace
+
+ProblemsWindow::ProblemsWindow(QWidget* parent)
+    : QWidget(parent, Qt::Tool)
+{
+    setObjectName(QStringLiteral("ProblemsWindow"));
+    setWindowTitle(QStringLiteral("Pendências do envio"));
+    auto* layout = new QVBoxLayout(this);
+    m_heading = new QLabel(this);
+    m_heading->setWordWrap(true);
+    layout->addWidget(m_heading);
+    m_list = new QTreeWidget(this);
+    m_list->setObjectName(QStringLiteral("ProblemList"));
+    m_list->setRootIsDecorated(false);
+    m_list->setColumnCount(ColumnCount);
+    m_list->setHeaderLabels({ QStringLiteral("Desde"), QStringLiteral("O quê"), QStringLiteral("Mesa"),
+        QStringLiteral("Garçom"), QStringLiteral("Imp"), QStringLiteral("Itens"), QStringLiteral("Motivo"),
+        QStringLiteral("Falhas"), QStringLiteral("Próxima tentativa"), QString() });
+    m_list->header()->setStretchLastSection(false);
+    layout->addWidget(m_list);
+    auto* close = new QPushButton(QStringLiteral("Fechar"), this);
+    connect(close, &QPushButton::clicked, this, &QWidget::hide);
+    layout->addWidget(close, 0, Qt::AlignRight);
+    resize(820, 260);
+    setProblems({});
+}
+
+QString ProblemsWindow::describe(const RelayProblem& p)
+{
+    QString text = QStringLiteral("%1 desde %2  mesa %3  garçom %4")
+                       .arg(p.what, timeText(p.since), p.tableKey, p.waiter);
+    if (p.slot >= 0)
+        text += QStringLiteral("  imp %1").arg(p.slot);
+    text += QStringLiteral(": %1 (%2 %3, próxima tentativa %4)")
+                .arg(p.reason)
+                .arg(p.failures)
+                .arg(p.failures == 1 ? QStringLiteral("falha") : QStringLiteral("falhas"))
+                .arg(p.nextTry.isValid() ? p.nextTry.toString(QStringLiteral("hh:mm:ss"))
+                                         : QStringLiteral("-"));
+    if (!p.items.isEmpty())
+        text += QStringLiteral("\n    itens: ") + p.items.join(QStringLiteral("; "));
+    return text;
+}
+
+void ProblemsWindow::setProblems(const QList<RelayProblem>& problems)
+{
+    m_problems = problems;
+    m_list->clear();
+    for (int i = 0; i < problems.size(); ++i) {
+        const RelayProblem& p = problems[i];
+        auto* item = new QTreeWidgetItem(m_list);
+        item->setText(Since, timeText(p.since));
+        item->setText(What, p.what);
+        item->setText(Table, p.tableKey);
+        item->setText(Waiter, p.waiter);
+        item->setText(Slot, slotText(p.slot));
+        item->setText(Items, p.items.join(QStringLiteral("; ")));
+        item->setToolTip(Items, p.items.join(QLatin1Char('\n')));
+        item->setText(Reason, p.reason);
+        item->setToolTip(Reason, p.reason);
+        item->setText(Failures, QString::number(p.failures));
+        item->setText(
+            NextTry, p.nextTry.isValid() ? p.nextTry.toString(QStringLiteral("hh:mm:ss")) : QString());
+        auto* dismiss = new QPushButton(QStringLiteral("Dispensar"));
+        dismiss->setObjectName(QStringLiteral("ProblemDismiss"));
+        dismiss->setToolTip(QStringLiteral("Tira da lista; o envio continua sendo tentado de vez em quando, "
+                                           "para que nada se perca nem saia duas vezes."));
+        m_list->setItemWidget(item, Action, dismiss);
+        connect(dismiss, &QPushButton::clicked, this, [this, p] {
+            // After the click is over: dismissing rebuilds this list, and
+            // with it this button.
+            QTimer::singleShot(0, this, [this, p] {
+                if (onDismiss)
+                    onDismiss(p);
+            });
+        });
+    }
+    for (int column = 0; column < ColumnCount; ++column)
+        m_list->resizeColumnToContents(column);
+    m_heading->setText(problems.isEmpty()
+            ? QStringLiteral("Nada está separado: tudo o que chegou foi enviado.")
+            : QStringLiteral("Estes pedidos e contas falharam e são tentados de novo a cada pouco; "
+                             "o resto do envio continua normalmente:"));
+}
+
+QStringList ProblemsWindow::lines() const
+{
+    QStringList out;
+    for (const RelayProblem& p : m_problems)
+        out.append(describe(p));
+    return out;
+}
+
+QPushButton* ProblemsWindow::dismissButton(int line) const
+{
+    QTreeWidgetItem* item = m_list->topLevelItem(line);
+    return item ? qobject_cast<QPushButton*>(m_list->itemWidget(item, Action)) : nullptr;
+}

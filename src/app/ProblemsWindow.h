@@ -1,0 +1,44 @@
+#pragma once
+
+#include <functional>
+
+#include <QList>
+#include <QStringList>
+#include <QWidget>
+
+#include "relay/RelayNotices.h"
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+
+// A tool window listing what the relay set aside: tickets, bills and queue
+// rows that failed and wait for their next attempt, one line each with what
+// it is, the table, waiter, slot, items, reason, failures and next attempt,
+// and a "Dispensar" button that hands the problem to onDismiss.
+class ProblemsWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ProblemsWindow(QWidget* parent);
+
+    // Replaces the list.
+    void setProblems(const QList<RelayProblem>& problems);
+    const QList<RelayProblem>& problems() const { return m_problems; }
+
+    // One text per problem, as listed.
+    QStringList lines() const;
+    // The "Dispensar" button of a line, nullptr beyond the list.
+    QPushButton* dismissButton(int line) const;
+
+    // Called (after the click has been handled) with the problem dismissed.
+    std::function<void(const RelayProblem&)> onDismiss;
+
+    // The operator's words for a problem, on one line.
+    static QString describe(const RelayProblem& problem);
+
+private:
+    QLabel* m_heading = nullptr;
+    QTreeWidget* m_list = nullptr;
+    QList<RelayProblem> m_problems;
+};
