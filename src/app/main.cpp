@@ -121,6 +121,10 @@ int main(int argc, char** argv)
     SystemClock clock;
     RelayContext relay { dbs, window, outputs, window, clock, window.printerSettingsLines(),
         window.printBuffer(), RegionalSettings::system(), window.establishmentName() };
+    // A long cycle lets the window answer between its steps (tickets, blocks
+    // of statements); the relay timer is off meanwhile, so no second cycle
+    // starts inside it.
+    relay.pause = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 20); };
     RelayCycle cycle(relay);
     // The cycle reports its own errors and its recovery to the window.
     window.setRelayCycle([&cycle] { cycle.runReported(); });

@@ -22,7 +22,7 @@ void PrinterSink::send(const Delivery& d)
     job.slot = d.entry.kind == RelayJournal::Kind::Bill ? -1 : d.entry.slot;
     for (const RelayJournal::Item& item : d.entry.items)
         job.items.append(ItemSummary(item.row));
-    job.sent = d.entry.created;
+    job.sent = QDateTime::currentDateTime(); // followed from the moment it went out
     m_notices.jobSent(job);
 }
 
