@@ -147,20 +147,31 @@ TEST_F(RelayKillTest, EveryItemOnceWhereverTheProgramIsKilled)
         = qEnvironmentVariableIsSet("RELAY_KILLS") ? qEnvironmentVariableIntValue("RELAY_KILLS") : 30;
 
     Tablets tablets(pair.interfacePath());
-    tablets.start(50);
+    tablets.start(100);
     std::mt19937 random(20261212);
     // The relay starts four seconds after the program; its first cycle then
     // has the orders of the whole pause to relay, and the next ones two
     // seconds' worth each. Kills fall anywhere in the first cycles.
     std::uniform_int_distribution<int> killAt(3800, 7000);
     int unfinished = 0;
+    std::uniform_int_distribution<int> afterStart(0, 120);
     for (int k = 0; k < kills; ++k) {
         auto program = startProgram();
-        const int wait = killAt(random);
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < wait && program->state() == QProcess::Running)
-            program->waitForFinished(50);
+        if (k % 2 == 0) {
+            // At a random instant of the first cycles.
+            const int wait = killAt(random);
+            while (timer.elapsed() < wait && program->state() == QProcess::Running)
+                program->waitForFinished(50);
+        } else {
+            // Inside a cycle's work: as soon as the journal shows tickets on
+            // their way, after a random few milliseconds.
+            while (timer.elapsed() < 9000 && program->state() == QProcess::Running
+                && scalar(QStringLiteral("select count(*) from RELAY_TICKET where STATE = 0"), false) == 0)
+                program->waitForFinished(5);
+            program->waitForFinished(afterStart(random));
+        }
         ASSERT_EQ(program->state(), QProcess::Running) << "the program ended by itself at kill " << k;
         program->kill();
         program->waitForFinished(5000);
