@@ -208,18 +208,23 @@ struct Floor {
     double emptyTransaction = 0;
     double batchedRow = 0;
     double durableCommit = 0;
+    double durableRow = 0; // a row of an item written in a batch of 200, its share of the commit included
 
     // The least a busy cycle of P items must cost the databases: reading the
     // accounts, the waiters and the queue and drawing the ids (four round
     // trips), and writing every item three times (journal, suite copy, mark)
     // in three durable transactions.
-    double forWork(int items) const { return 4 * roundTrip + 3 * durableCommit + 3 * items * batchedRow; }
+    double forWork(int items) const { return 4 * roundTrip + 3 * (durableCommit + items * durableRow); }
 };
 
 Floor measureFloor()
 {
     testsupport::DatabasePair pair(testsupport::DatabasePair::Create::Both, g_writes);
     pair.execInterface(QStringLiteral("create table FLOOR_ROWS (A integer, B varchar(100))"));
+    // Shaped like the suite's item rows, with a primary key.
+    pair.execInterface(QStringLiteral("create table FLOOR_ITEMS (ID integer not null primary key, CODIGO "
+                                      "varchar(30), VALOR double precision, QUANT double precision, MESA varchar(10), "
+                                      "TEXTO varchar(39), NOMEP varchar(120), VEND integer)"));
     Connection& c = pair.interfaceConnection();
     Floor f;
     const int n = 200;
@@ -273,6 +278,28 @@ Floor measureFloor()
             tx.commit();
         }
         f.durableCommit = static_cast<double>(t.nsecsElapsed()) / 1e6 / 50 - f.roundTrip;
+    }
+    {
+        // Ten durable transactions of 200 item rows each, sent in blocks.
+        Query q(c, QStringLiteral("floor"));
+        int id = 0;
+        QElapsedTimer t;
+        t.start();
+        for (int round = 0; round < 10; ++round) {
+            Transaction tx(c, Transaction::Mode::ReadWrite);
+            for (int block = 0; block < 2; ++block) {
+                QStringList lines { QStringLiteral("EXECUTE BLOCK AS BEGIN") };
+                for (int i = 0; i < 100; ++i, ++id)
+                    lines.append(QStringLiteral("insert into FLOOR_ITEMS values (%1, '101', 12.5, 2, '000012', "
+                                                "'sem cebola, bem passado', 'FILÉ À PARMEGIANA', 3);")
+                                     .arg(id));
+                lines.append(QStringLiteral("END"));
+                q.setSql(lines);
+                q.execute(tx);
+            }
+            tx.commit();
+        }
+        f.durableRow = (static_cast<double>(t.nsecsElapsed()) / 1e6 / 10 - f.durableCommit) / 200;
     }
     return f;
 }
@@ -482,8 +509,8 @@ int main(int argc, char** argv)
 
     const Floor f = measureFloor();
     std::printf("Database floor: round trip %.3f ms, empty transaction %.3f ms, row written in a batch %.4f ms, "
-                "durable commit %.3f ms.\n\n",
-        f.roundTrip, f.emptyTransaction, f.batchedRow, f.durableCommit);
+                "durable commit %.3f ms, item row written durably in a batch of 200 %.4f ms.\n\n",
+        f.roundTrip, f.emptyTransaction, f.batchedRow, f.durableCommit, f.durableRow);
     std::fflush(stdout);
 
     struct Case {

@@ -67,14 +67,17 @@ QStringList markItemKeyed(std::optional<int> oldId, const QString& rowKey)
         + QStringLiteral(" and rdb$db_key = ") + rowKeyLiteral(rowKey) };
 }
 
-QStringList markItemsKeyed(const QList<QPair<std::optional<int>, QString>>& rows)
+QStringList markItemsCounted(const QList<QPair<std::optional<int>, QString>>& rows)
 {
-    QStringList conditions;
-    for (const auto& row : rows)
-        conditions.append(QLatin1Char('(') + idCondition(row.first) + QStringLiteral(" and rdb$db_key = ")
-            + rowKeyLiteral(row.second) + QLatin1Char(')'));
-    return { QStringLiteral("update  mesa set mesa = 'EXCLUIR' where ")
-        + conditions.join(QStringLiteral(" or ")) };
+    QStringList lines { QStringLiteral("EXECUTE BLOCK RETURNS (MARKED INTEGER) AS BEGIN"),
+        QStringLiteral("MARKED = 0;") };
+    for (const auto& row : rows) {
+        lines.append(markItemKeyed(row.first, row.second).join(QLatin1Char(' ')) + QLatin1Char(';'));
+        lines.append(QStringLiteral("MARKED = MARKED + ROW_COUNT;"));
+    }
+    lines.append(QStringLiteral("SUSPEND;"));
+    lines.append(QStringLiteral("END"));
+    return lines;
 }
 
 QStringList deleteRequestKeyed(std::optional<int> id, const QString& rowKey)

@@ -58,8 +58,10 @@ QStringList pendingRowsKeyed(const QStringList& tableKeys);
 // Marks the queue row as transferred: update  mesa set mesa = 'EXCLUIR' where
 // id = '<id>' and rdb$db_key = x'<key>' (id is null for a row without one).
 QStringList markItemKeyed(std::optional<int> oldId, const QString& rowKey);
-// Marks many queue rows at once, each by its id and row key.
-QStringList markItemsKeyed(const QList<QPair<std::optional<int>, QString>>& rows);
+// Marks many queue rows at once, each by its id and row key, as one block of
+// markItemKeyed statements that returns (column MARKED) how many rows they
+// changed in all.
+QStringList markItemsCounted(const QList<QPair<std::optional<int>, QString>>& rows);
 QStringList deleteRequestKeyed(std::optional<int> id, const QString& rowKey);
 
 // Draws count consecutive values of generator MESA at once; the result

@@ -35,7 +35,7 @@ constexpr int kFirstKitchenBox = 2;
 // Ids listed in one statement at most (the server takes 1500 values).
 constexpr int kListBatch = 1000;
 // Queue rows marked by one statement.
-constexpr int kMarkBatch = 200;
+constexpr int kMarkBatch = 100;
 
 const QString kColMesa = QStringLiteral("mesa");
 const QString kColCodigo = QStringLiteral("codigo");
@@ -671,9 +671,9 @@ void KitchenPass::markItems(const QList<RelayJournal::Entry*>& entries)
             q.execute(tx);
             bool whole = false;
             try {
-                q.setSql(Statements::markItemsKeyed(rows));
-                q.execute(tx);
-                whole = q.rowsAffected() == static_cast<quint64>(part.size());
+                q.setSql(Statements::markItemsCounted(rows));
+                q.open(tx);
+                whole = q.fieldAsInteger(QStringLiteral("MARKED")) == part.size();
             } catch (const DbError& e) {
                 if (e.connectionLost())
                     throw;
@@ -690,15 +690,10 @@ void KitchenPass::markItems(const QList<RelayJournal::Entry*>& entries)
         m_ctx.yield();
     }
 
-    QHash<RelayJournal::Entry*, QList<const RelayJournal::Item*>> byEntry;
-    for (const Mark& m : done)
-        byEntry[m.entry].append(m.item);
-    QStringList statements;
-    for (auto it = byEntry.begin(); it != byEntry.end(); ++it)
-        statements.append(m_journal.itemsDoneStatement(it.value(), it.key()->id));
     // What is recorded assumes the marks commit.
     for (const Mark& m : done)
-        m.item->done = true;
+        m_journal.noteItemDone(*m.item, m.entry->id);
+    QStringList statements;
     statements.append(m_journal.pendingWrites(entries));
     try {
         const Batch batch(statements);
@@ -706,6 +701,7 @@ void KitchenPass::markItems(const QList<RelayJournal::Entry*>& entries)
             batch.run(b, q, tx);
         tx.commit();
     } catch (...) {
+        // Nothing of it took effect: the rows are still to be marked.
         for (const Mark& m : done)
             m.item->done = false;
         throw;

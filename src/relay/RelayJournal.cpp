@@ -61,7 +61,6 @@ const QStringList kSchema = {
                    "  VEND_TEXT VARCHAR(100) CHARACTER SET WIN1252,\n"
                    "  DONE INTEGER NOT NULL,\n"
                    "  PRIMARY KEY (TICKET_ID, POS))"),
-    QStringLiteral("CREATE INDEX RELAY_TICKET_STATE ON RELAY_TICKET (STATE)"),
     QStringLiteral("CREATE INDEX RELAY_TICKET_CREATED ON RELAY_TICKET (CREATED)"),
     QStringLiteral("CREATE GENERATOR RELAY_TICKET_ID"),
 };
@@ -454,19 +453,40 @@ QString RelayJournal::sentStatement(const Entry& entry, int send) const
 
 QStringList RelayJournal::pendingWrites(const QList<Entry*>& entries) const
 {
+    // One update of the ticket row for its noted sends and, when everything
+    // of it is done, its end: an ended ticket's items need no flags of their
+    // own (only open tickets' items are ever read back as they are).
     QStringList statements;
-    QStringList finished;
     for (const Entry* entry : entries) {
+        QStringList sets;
         for (int i = 0; i < entry->sends.size(); ++i)
             if (m_unrecordedSends.contains({ entry->id, i }))
-                statements.append(sentStatement(*entry, i));
-        if (entry->finished())
-            finished.append(QString::number(entry->id));
+                sets.append(QStringLiteral("SENT%1 = 1, DEST%1 = %2, PORT%1 = %3")
+                                .arg(i + 1)
+                                .arg(quoted(escaped(entry->sends[i].destination)),
+                                    quoted(escaped(entry->sends[i].portPath))));
+        if (entry->finished()) {
+            sets.append(QStringLiteral("STATE = 1"));
+        } else {
+            QList<const Item*> done;
+            for (const Item& it : entry->items)
+                if (it.done && m_unrecordedDone.contains({ entry->id, it.position }))
+                    done.append(&it);
+            if (!done.isEmpty())
+                statements.append(itemsDoneStatement(done, entry->id));
+        }
+        if (!sets.isEmpty())
+            statements.append(QStringLiteral("update RELAY_TICKET set %1 where ID = %2")
+                                  .arg(sets.join(QStringLiteral(", ")))
+                                  .arg(entry->id));
     }
-    if (!finished.isEmpty())
-        statements.append(QStringLiteral("update RELAY_TICKET set STATE = 1 where ID in (%1)")
-                              .arg(finished.join(QLatin1Char(','))));
     return statements;
+}
+
+void RelayJournal::noteItemDone(Item& item, qint64 entryId)
+{
+    item.done = true;
+    m_unrecordedDone.insert({ entryId, item.position });
 }
 
 void RelayJournal::committed(const QList<Entry*>& entries)
@@ -474,6 +494,8 @@ void RelayJournal::committed(const QList<Entry*>& entries)
     for (Entry* entry : entries) {
         for (int i = 0; i < entry->sends.size(); ++i)
             m_unrecordedSends.remove({ entry->id, i });
+        for (const Item& it : entry->items)
+            m_unrecordedDone.remove({ entry->id, it.position });
         for (const Item& it : entry->items)
             if (it.done)
                 m_rowOwners.remove(it.rowKey);
@@ -592,18 +614,27 @@ QList<RelayJournal::Entry> RelayJournal::history(const QDateTime& since)
     q.setSql({ QStringLiteral("select * from RELAY_TICKET where CREATED >= %1 order by ID desc")
                    .arg(stamp(since)) });
     q.open(tx);
+    QSet<qint64> ended;
     for (q.first(); !q.eof(); q.next()) {
-        index.insert(q.field(QStringLiteral("ID")).toLongLong(), entries.size());
+        const qint64 id = q.field(QStringLiteral("ID")).toLongLong();
+        index.insert(id, entries.size());
         entries.append(readEntry(q));
+        if (q.fieldAsInteger(QStringLiteral("STATE")) == 1)
+            ended.insert(id);
     }
     q.setSql({ QStringLiteral("select i.* from RELAY_ITEM i join RELAY_TICKET t on t.ID = i.TICKET_ID "
                               "where t.CREATED >= %1 order by i.TICKET_ID, i.POS")
                    .arg(stamp(since)) });
     q.open(tx);
     for (q.first(); !q.eof(); q.next()) {
-        const auto at = index.constFind(q.field(QStringLiteral("TICKET_ID")).toLongLong());
-        if (at != index.constEnd())
-            entries[*at].items.append(readItem(q));
+        const qint64 ticket = q.field(QStringLiteral("TICKET_ID")).toLongLong();
+        const auto at = index.constFind(ticket);
+        if (at == index.constEnd())
+            continue;
+        Item item = readItem(q);
+        // An ended ticket's items were all done; their own flags are not kept.
+        item.done = item.done || ended.contains(ticket);
+        entries[*at].items.append(item);
     }
     tx.commit();
     return entries;

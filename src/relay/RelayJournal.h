@@ -128,6 +128,9 @@ public:
     // finished, for a batch of the mark transaction; once it has committed,
     // committed() drops the finished entries from the open ones.
     QStringList pendingWrites(const QList<Entry*>& entries) const;
+    // An item whose queue row the mark transaction marked, recorded by
+    // pendingWrites.
+    void noteItemDone(Item& item, qint64 entryId);
     void committed(const QList<Entry*>& entries);
     void recordRequestDeleted(Entry& entry);
     // Ends the entry when everything of it is done (or it was dismissed), and
@@ -159,6 +162,7 @@ private:
 
     QMap<qint64, Entry> m_open; // by id, so oldest first
     QSet<QPair<qint64, int>> m_unrecordedSends; // noted, not yet written
+    QSet<QPair<qint64, int>> m_unrecordedDone; // items noted done, not yet written
     QHash<QString, qint64> m_rowOwners; // queue row key -> entry id
 };
 
