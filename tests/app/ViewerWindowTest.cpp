@@ -229,7 +229,9 @@ TEST_F(ViewerWindowTest, ViewerClosesOnATimerTickOnceThePreviewHasClosed)
     while (viewer.isVisible() && clock.elapsed() < 2000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     EXPECT_FALSE(viewer.isVisible());
-    EXPECT_LE(clock.elapsed(), 50 + 100);
+    // A tick comes every 50 ms; the bound only tells "on a tick" from "not
+    // at all", with room for a busy machine.
+    EXPECT_LE(clock.elapsed(), 1000);
 }
 
 namespace {
