@@ -137,8 +137,9 @@ struct Restaurant {
                 testsupport::Waiter { .id = k, .codigo = k, .nome = QStringLiteral("GARÇOM %1").arg(k) });
         dbs = pair.connect();
         settings.folder = pair.folder() + QStringLiteral("/portas");
-        ctx = std::make_unique<RelayContext>(RelayContext { *dbs, settings, outputs, notices, clock,
-            printerSettings, printBuffer, RegionalSettings::brazilian(), QStringLiteral("BAR DO BENCHMARK") });
+        ctx = std::make_unique<RelayContext>(
+            RelayContext { *dbs, settings, outputs, notices, clock, printerSettings, printBuffer,
+                RegionalSettings::brazilian(), QStringLiteral("BAR DO BENCHMARK") });
         cycle = std::make_unique<RelayCycle>(*ctx);
         cycle->setWalkMode(mode);
     }
@@ -150,21 +151,22 @@ struct Restaurant {
         QStringList out;
         const int busy = std::min(accounts, 20);
         for (int i = 0; i < n; ++i) {
-            const int account
-                = 1 + static_cast<int>(rng() % static_cast<unsigned>(busy)) * (accounts / busy);
-            const QString key = account % 10 == 0 ? QStringLiteral("C%1").arg(account)
-                                                  : QStringLiteral("%1").arg(account, 6, 10, QLatin1Char('0'));
+            const int account = 1 + static_cast<int>(rng() % static_cast<unsigned>(busy)) * (accounts / busy);
+            const QString key = account % 10 == 0
+                ? QStringLiteral("C%1").arg(account)
+                : QStringLiteral("%1").arg(account, 6, 10, QLatin1Char('0'));
             const int id = nextId++;
-            out.append(QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Texto, "
-                                      "Quant, Valor) values (%1, '%2', '%3', '9', %4, 'B%1', '%5', '%6', %7, 12.5)")
-                           .arg(id)
-                           .arg(key)
-                           .arg(1 + rng() % 5)
-                           .arg(1 + static_cast<int>(rng() % static_cast<unsigned>(waiters)))
-                           .arg(QString::fromUtf8(kProducts[rng() % std::size(kProducts)]).replace('\'', "''"))
-                           .arg(rng() % 3 ? QStringLiteral("** Sem complemento **")
-                                          : QStringLiteral("sem cebola, bem passado"))
-                           .arg(1 + rng() % 3));
+            out.append(
+                QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Texto, "
+                               "Quant, Valor) values (%1, '%2', '%3', '9', %4, 'B%1', '%5', '%6', %7, 12.5)")
+                    .arg(id)
+                    .arg(key)
+                    .arg(1 + rng() % 5)
+                    .arg(1 + static_cast<int>(rng() % static_cast<unsigned>(waiters)))
+                    .arg(QString::fromUtf8(kProducts[rng() % std::size(kProducts)]).replace('\'', "''"))
+                    .arg(rng() % 3 ? QStringLiteral("** Sem complemento **")
+                                   : QStringLiteral("sem cebola, bem passado"))
+                    .arg(1 + rng() % 3));
         }
         return out;
     }
@@ -222,9 +224,10 @@ Floor measureFloor()
     testsupport::DatabasePair pair(testsupport::DatabasePair::Create::Both, g_writes);
     pair.execInterface(QStringLiteral("create table FLOOR_ROWS (A integer, B varchar(100))"));
     // Shaped like the suite's item rows, with a primary key.
-    pair.execInterface(QStringLiteral("create table FLOOR_ITEMS (ID integer not null primary key, CODIGO "
-                                      "varchar(30), VALOR double precision, QUANT double precision, MESA varchar(10), "
-                                      "TEXTO varchar(39), NOMEP varchar(120), VEND integer)"));
+    pair.execInterface(
+        QStringLiteral("create table FLOOR_ITEMS (ID integer not null primary key, CODIGO "
+                       "varchar(30), VALOR double precision, QUANT double precision, MESA varchar(10), "
+                       "TEXTO varchar(39), NOMEP varchar(120), VEND integer)"));
     Connection& c = pair.interfaceConnection();
     Floor f;
     const int n = 200;
@@ -251,7 +254,8 @@ Floor measureFloor()
     {
         QStringList rows;
         for (int i = 0; i < 2000; ++i)
-            rows.append(QStringLiteral("insert into FLOOR_ROWS values (%1, 'sem cebola, bem passado %1')").arg(i));
+            rows.append(
+                QStringLiteral("insert into FLOOR_ROWS values (%1, 'sem cebola, bem passado %1')").arg(i));
         Transaction tx(c, Transaction::Mode::ReadWrite);
         Query q(c, QStringLiteral("floor"));
         QElapsedTimer t;
@@ -290,9 +294,10 @@ Floor measureFloor()
             for (int block = 0; block < 2; ++block) {
                 QStringList lines { QStringLiteral("EXECUTE BLOCK AS BEGIN") };
                 for (int i = 0; i < 100; ++i, ++id)
-                    lines.append(QStringLiteral("insert into FLOOR_ITEMS values (%1, '101', 12.5, 2, '000012', "
-                                                "'sem cebola, bem passado', 'FILÉ À PARMEGIANA', 3);")
-                                     .arg(id));
+                    lines.append(
+                        QStringLiteral("insert into FLOOR_ITEMS values (%1, '101', 12.5, 2, '000012', "
+                                       "'sem cebola, bem passado', 'FILÉ À PARMEGIANA', 3);")
+                            .arg(id));
                 lines.append(QStringLiteral("END"));
                 q.setSql(lines);
                 q.execute(tx);
@@ -396,13 +401,14 @@ Sustained runSustained(int rate, int seconds)
                 for (long long k = sent; k < due; ++k) {
                     const int id = static_cast<int>(k + 1);
                     ids.push_back(id);
-                    batch.append(QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, "
-                                                "Texto, Quant, Valor) values (%1, '%2', '%3', '9', %4, 'B%1', "
-                                                "'CHOPP', '', 1, 9.5)")
-                                     .arg(id)
-                                     .arg(1 + rng() % 19, 6, 10, QLatin1Char('0'))
-                                     .arg(1 + rng() % 5)
-                                     .arg(1 + rng() % 5));
+                    batch.append(
+                        QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, "
+                                       "Texto, Quant, Valor) values (%1, '%2', '%3', '9', %4, 'B%1', "
+                                       "'CHOPP', '', 1, 9.5)")
+                            .arg(id)
+                            .arg(1 + rng() % 19, 6, 10, QLatin1Char('0'))
+                            .arg(1 + rng() % 5)
+                            .arg(1 + rng() % 5));
                 }
                 insertAll(c, batch);
                 const auto now = Clk::now();
@@ -445,7 +451,8 @@ Sustained runSustained(int rate, int seconds)
     // Kept up: the queue at the start of the cycles in the second half is no
     // longer than in the first half (what arrives in one pause and cycle).
     const size_t half = backlog.size() / 2;
-    const double first = half ? *std::max_element(backlog.begin(), backlog.begin() + static_cast<long>(half)) : 0;
+    const double first
+        = half ? *std::max_element(backlog.begin(), backlog.begin() + static_cast<long>(half)) : 0;
     const double second = *std::max_element(backlog.begin() + static_cast<long>(half), backlog.end());
     s.keptUp = second <= first * 1.2 + rate * 0.5;
     s.p50 = percentile(latencies, 0.5);
@@ -484,8 +491,7 @@ double windowGap()
     worst = std::max(worst, static_cast<double>(sinceLast.nsecsElapsed()) / 1e6);
     ping.stop();
     testsupport::waitForIdleQueue(testsupport::kRawQueue, std::chrono::seconds(60));
-    while (printer.nextJob(std::chrono::milliseconds(200))) {
-    }
+    while (printer.nextJob(std::chrono::milliseconds(200))) { }
     return worst;
 }
 
@@ -505,11 +511,13 @@ int main(int argc, char** argv)
         else
             cycles = std::max(1, std::atoi(argv[i]));
     }
-    std::printf("Databases with forced writes %s.\n\n", g_writes == SuiteReplica::Writes::Durable ? "on" : "off");
+    std::printf(
+        "Databases with forced writes %s.\n\n", g_writes == SuiteReplica::Writes::Durable ? "on" : "off");
 
     const Floor f = measureFloor();
-    std::printf("Database floor: round trip %.3f ms, empty transaction %.3f ms, row written in a batch %.4f ms, "
-                "durable commit %.3f ms, item row written durably in a batch of 200 %.4f ms.\n\n",
+    std::printf(
+        "Database floor: round trip %.3f ms, empty transaction %.3f ms, row written in a batch %.4f ms, "
+        "durable commit %.3f ms, item row written durably in a batch of 200 %.4f ms.\n\n",
         f.roundTrip, f.emptyTransaction, f.batchedRow, f.durableCommit, f.durableRow);
     std::fflush(stdout);
 
@@ -520,26 +528,29 @@ int main(int argc, char** argv)
         ? std::vector<Case> { { 20, 5, 200 }, { 300, 30, 0 } }
         : std::vector<Case> { { 20, 5, 0 }, { 20, 5, 10 }, { 20, 5, 200 }, { 100, 15, 0 }, { 100, 15, 10 },
               { 100, 15, 200 }, { 300, 30, 0 }, { 300, 30, 10 }, { 300, 30, 200 } };
-    std::printf("| T | W | P | stmts | cycle ms | port files ms | database ms | floor ms | database / floor | "
-                "items/s | pruned stmts | pruned ms |\n");
+    std::printf(
+        "| T | W | P | stmts | cycle ms | port files ms | database ms | floor ms | database / floor | "
+        "items/s | pruned stmts | pruned ms |\n");
     std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Case& c : cases) {
         const Busy g = runBusy(c.t, c.w, c.p, WalkMode::Grouped, cycles);
         const Busy pr = runBusy(c.t, c.w, c.p, WalkMode::Pruned, cycles);
         const double db = g.ms - g.portMs - g.buildMs;
         const double floor = c.p > 0 ? f.forWork(c.p) : 4 * f.roundTrip;
-        std::printf("| %d | %d | %d | %.0f | %.1f | %.1f | %.1f | %.1f | %.1f× | %.0f | %.0f | %.1f |\n", c.t, c.w,
-            c.p, g.statements, g.ms, g.portMs, db, floor, db / floor, c.p > 0 ? c.p / (g.ms / 1000.0) : 0.0,
-            pr.statements, pr.ms);
+        std::printf("| %d | %d | %d | %.0f | %.1f | %.1f | %.1f | %.1f | %.1f× | %.0f | %.0f | %.1f |\n", c.t,
+            c.w, c.p, g.statements, g.ms, g.portMs, db, floor, db / floor,
+            c.p > 0 ? c.p / (g.ms / 1000.0) : 0.0, pr.statements, pr.ms);
         std::fflush(stdout);
     }
 
     std::printf("\nSustained load (20 accounts, 5 waiters, two-second pause between cycles):\n");
-    std::printf("| items/s | kept up | cycle ms | latency p50 ms | latency p95 ms |\n|---|---|---|---|---|\n");
+    std::printf(
+        "| items/s | kept up | cycle ms | latency p50 ms | latency p95 ms |\n|---|---|---|---|---|\n");
     int best = 0;
     for (int rate : { 50, 200, 500, 1000, 2000 }) {
         const Sustained s = runSustained(rate, quick ? 12 : 20);
-        std::printf("| %d | %s | %.0f | %.0f | %.0f |\n", rate, s.keptUp ? "yes" : "no", s.cycleMs, s.p50, s.p95);
+        std::printf(
+            "| %d | %s | %.0f | %.0f | %.0f |\n", rate, s.keptUp ? "yes" : "no", s.cycleMs, s.p50, s.p95);
         std::fflush(stdout);
         if (!s.keptUp)
             break;
@@ -552,8 +563,9 @@ int main(int argc, char** argv)
         std::printf("\nWindow responsiveness: the raw test queue %s is missing; skipped.\n",
             qPrintable(testsupport::kRawQueue));
     else
-        std::printf("\nWindow responsiveness: longest time without answering during a 300-item burst to a raw "
-                    "CUPS queue: %.0f ms.\n",
+        std::printf(
+            "\nWindow responsiveness: longest time without answering during a 300-item burst to a raw "
+            "CUPS queue: %.0f ms.\n",
             gap);
     return 0;
 }

@@ -41,6 +41,19 @@ const QString kColMesa = QStringLiteral("mesa");
 const QString kColCodigo = QStringLiteral("codigo");
 const QString kColNome = QStringLiteral("Nome");
 
+// The keys without repeats, first seen first (an account listed twice).
+QStringList DistinctKeys(const QStringList& keys)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString& key : keys)
+        if (!seen.contains(key)) {
+            seen.insert(key);
+            out.append(key);
+        }
+    return out;
+}
+
 QString comboKey(const QString& key, int slot)
 {
     return key + QLatin1Char('|') + QString::number(slot);
@@ -279,13 +292,7 @@ KitchenPass::Grouped KitchenPass::readPending(const QStringList& distinctKeys)
 // vend that is no plain number) runs its own select.
 void KitchenPass::walkGrouped(const QStringList& keys)
 {
-    QStringList distinctKeys;
-    QSet<QString> seen;
-    for (const QString& key : keys)
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            distinctKeys.append(key);
-        }
+    const QStringList distinctKeys = DistinctKeys(keys);
     const Grouped grouped = readPending(distinctKeys);
     if (grouped.uncertain) {
         // Fall back to the pruned walk, whose selects the server matches.
@@ -353,13 +360,8 @@ void KitchenPass::walkGrouped(const QStringList& keys)
 KitchenPass::PendingMap KitchenPass::probe(const QStringList& keys)
 {
     PendingMap pending;
-    QStringList distinctKeys;
-    QSet<QString> seen;
-    for (const QString& key : keys)
-        if (!seen.contains(key)) {
-            seen.insert(key);
-            distinctKeys.append(key);
-        }
+    const QStringList distinctKeys = DistinctKeys(keys);
+    const QSet<QString> seen(distinctKeys.begin(), distinctKeys.end());
 
     Query& q = m_ctx.dbs.MesaPalm;
     for (qsizetype from = 0; from < distinctKeys.size(); from += kListBatch) {

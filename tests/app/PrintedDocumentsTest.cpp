@@ -1,10 +1,9 @@
-#include <gtest/gtest.h>
+#include "RawQueueRelay.h"
 
 #include <chrono>
 
 #include "app/AppOutputChannels.h"
 #include "config/LineList.h"
-#include "text/Windows1252.h"
 #include "output/PrintDocument.h"
 #include "relay/Clock.h"
 #include "relay/LiveSettings.h"
@@ -13,58 +12,19 @@
 #include "relay/RelayNotices.h"
 #include "support/RawPrinter.h"
 #include "support/TestDatabases.h"
+#include "text/Windows1252.h"
 
 using namespace std::chrono_literals;
 using namespace testsupport;
 
-namespace {
-
-struct Settings : LiveSettings {
-    QString bill;
-    QString kitchen;
-    QString destinationText(int box) const override { return box == 1 ? bill : kitchen; }
-    QString feedLinesText() const override { return QStringLiteral("0"); }
-    QString portPath(int) const override { return {}; }
-};
-
-struct Notices : RelayNotices {
-    QStringList messages;
-    void outputFailed(const OutputFailure& f) override { messages.append(f.reason); }
-    void cycleFailed(const QString& message) override { messages.append(message); }
-};
-
-struct Fixed : Clock {
-    QDateTime now() const override { return { QDate(2024, 12, 9), QTime(21, 5, 33) }; }
-};
-
-} // namespace
-
 // Documents go through the program's real channels to a receipt printer
 // installed as a raw CUPS queue: the printer receives Windows-1252 text with
 // CR LF, the bill's control character first.
-class PrintedDocumentsTest : public ::testing::Test {
+class PrintedDocumentsTest : public RawQueueRelayTest {
 protected:
-    DatabasePair pair;
-    SettingsFolderGuard folder { pair.folder() };
-    std::unique_ptr<Databases> dbs = pair.connect();
-    Settings settings;
-    AppOutputChannels outputs;
-    Notices notices;
-    Fixed clock;
-    LineList printerSettings;
-    PrintDocument printBuffer;
-    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings, printBuffer,
-        RegionalSettings::brazilian(), QStringLiteral("BAR") };
-    RelayCycle cycle { ctx };
-
-    void SetUp() override
+    PrintedDocumentsTest()
+        : RawQueueRelayTest(QStringLiteral("BAR"), QStringLiteral("0"))
     {
-        ASSERT_TRUE(queueExists(kRawQueue)) << "test queues missing: run setup_test_printers";
-        resetTestQueues();
-        ASSERT_TRUE(waitForIdleQueue(kRawQueue, 10s));
-        pair.insertAccount(
-            Account { .id = 1, .mesa = QStringLiteral("000012"), .vendedor = 3, .hora = QTime(19, 42, 10) });
-        pair.insertWaiter(Waiter { .id = 1, .codigo = 3, .nome = QStringLiteral("JOÃO") });
     }
 
     // Runs one cycle with the stand-in printer listening and returns the job

@@ -1,4 +1,4 @@
-#include <gtest/gtest.h>
+#include "RawQueueRelay.h"
 
 #include <chrono>
 
@@ -18,55 +18,13 @@
 using namespace std::chrono_literals;
 using namespace testsupport;
 
-namespace {
-
-struct Settings : LiveSettings {
-    QString bill;
-    QString kitchen;
-    QString destinationText(int box) const override { return box == 1 ? bill : kitchen; }
-    QString feedLinesText() const override { return QStringLiteral("2"); }
-    QString portPath(int) const override { return {}; }
-};
-
-struct Notices : RelayNotices {
-    QStringList messages;
-    QList<SentJob> jobs;
-    void outputFailed(const OutputFailure& f) override { messages.append(f.reason); }
-    void cycleFailed(const QString& message) override { messages.append(message); }
-    void jobSent(const SentJob& job) override { jobs.append(job); }
-};
-
-struct Fixed : Clock {
-    QDateTime now() const override { return { QDate(2024, 12, 9), QTime(21, 5, 33) }; }
-};
-
-} // namespace
-
 // A reprint reaches the receipt printer byte for byte as the first print did:
 // the journal keeps the document, its font and its control lines.
-class ReprintRawTest : public ::testing::Test {
+class ReprintRawTest : public RawQueueRelayTest {
 protected:
-    DatabasePair pair;
-    SettingsFolderGuard folder { pair.folder() };
-    std::unique_ptr<Databases> dbs = pair.connect();
-    Settings settings;
-    AppOutputChannels outputs;
-    Notices notices;
-    Fixed clock;
-    LineList printerSettings;
-    PrintDocument printBuffer;
-    RelayContext ctx { *dbs, settings, outputs, notices, clock, printerSettings, printBuffer,
-        RegionalSettings::brazilian(), QStringLiteral("BAR DO ZÉ") };
-    RelayCycle cycle { ctx };
-
-    void SetUp() override
+    ReprintRawTest()
+        : RawQueueRelayTest(QStringLiteral("BAR DO ZÉ"), QStringLiteral("2"))
     {
-        ASSERT_TRUE(queueExists(kRawQueue)) << "test queues missing: run setup_test_printers";
-        resetTestQueues();
-        ASSERT_TRUE(waitForIdleQueue(kRawQueue, 10s));
-        pair.insertAccount(
-            Account { .id = 1, .mesa = QStringLiteral("000012"), .vendedor = 3, .hora = QTime(19, 42, 10) });
-        pair.insertWaiter(Waiter { .id = 1, .codigo = 3, .nome = QStringLiteral("JOÃO") });
     }
 
     // The next job the stand-in printer receives, once the queue is done.
