@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Query.h"
+#include "db/Schema.h"
 #include "db/SwitchTable.h"
 
 // The two connections and every query object of the system, each bound to its
@@ -29,6 +30,8 @@ struct Databases {
     Query erro2 { LogonP, QStringLiteral("erro2") }; // the table-existence probe
 
     // Table objects of the switch tables (interface database).
-    SwitchTable Fechar { LogonP, QStringLiteral("FECHAR"), QStringLiteral("FECHAR") };
-    SwitchTable Promocao { LogonP, QStringLiteral("PROMOCAO"), QStringLiteral("PROMOCAO") };
+    SwitchTable Fechar { LogonP, QString::fromLatin1(Schema::Interface::kFechar),
+        QString::fromLatin1(Schema::Interface::kFecharColumn) };
+    SwitchTable Promocao { LogonP, QString::fromLatin1(Schema::Interface::kPromocao),
+        QString::fromLatin1(Schema::Interface::kPromocaoColumn) };
 };

@@ -1,13 +1,15 @@
 #include "db/Switches.h"
 
+#include "db/Schema.h"
+
 #include <QString>
 
 #include "db/Databases.h"
 
 namespace {
 
-const QString kOn = QStringLiteral("S");
-const QString kOff = QStringLiteral("N");
+const QString kOn = QString::fromLatin1(Schema::Codes::kSwitchOn);
+const QString kOff = QString::fromLatin1(Schema::Codes::kSwitchOff);
 
 } // namespace
 

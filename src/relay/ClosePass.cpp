@@ -4,6 +4,7 @@
 
 #include "db/Databases.h"
 #include "db/DbError.h"
+#include "db/Schema.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
 #include "output/Destination.h"
@@ -17,6 +18,16 @@
 #include "text/Formatting.h"
 
 namespace {
+
+namespace Q = Schema::Interface::Mesa;
+namespace H = Schema::Suite::CabMesa;
+namespace S = Schema::Suite::Mesa;
+namespace W = Schema::Suite::Vendedor;
+
+QString col(const char* name)
+{
+    return QString::fromLatin1(name);
+}
 
 // The bill's destination box.
 constexpr int kBillBox = 1;
@@ -46,10 +57,10 @@ void ClosePass::run()
     for (requests.first(); !requests.eof(); requests.next()) {
         Request r;
         r.rowKey = RowKeyText(requests);
-        if (requests.field(QStringLiteral("id")).isValid())
-            r.id = requests.fieldAsInteger(QStringLiteral("id"));
-        r.mesa = requests.fieldAsText(QStringLiteral("Mesa"));
-        r.quant = requests.fieldAsText(QStringLiteral("Quant"));
+        if (requests.field(col(Q::kId)).isValid())
+            r.id = requests.fieldAsInteger(col(Q::kId));
+        r.mesa = requests.fieldAsText(col(Q::kMesaField));
+        r.quant = requests.fieldAsText(col(Q::kQuant));
         waiting.append(r);
     }
     requests.close();
@@ -127,17 +138,17 @@ void ClosePass::billRequest(const Request& request)
     QString waiterCode;
     header.first();
     if (!header.eof()) {
-        waiterCode = header.fieldAsText(QStringLiteral("vendedor"));
-        bill.header.hora = header.fieldAsText(QStringLiteral("Hora"));
-        bill.header.delivery = header.fieldAsFloat(QStringLiteral("Delivery"));
-        bill.header.valor = header.fieldAsFloat(QStringLiteral("Valor"));
+        waiterCode = header.fieldAsText(col(H::kVendedor));
+        bill.header.hora = header.fieldAsText(col(H::kHora));
+        bill.header.delivery = header.fieldAsFloat(col(H::kDelivery));
+        bill.header.valor = header.fieldAsFloat(col(H::kValor));
     }
     // Text that came from the tablets prints with its control characters
     // blanked.
     for (items.first(); !items.eof(); items.next())
-        bill.items.append(BillItem { BlankControlCharacters(items.fieldAsText(QStringLiteral("CODIGO"))),
-            BlankControlCharacters(items.fieldAsText(QStringLiteral("Nomep"))),
-            items.fieldAsFloat(QStringLiteral("Valor")), items.fieldAsFloat(QStringLiteral("Quant")) });
+        bill.items.append(BillItem { BlankControlCharacters(items.fieldAsText(col(S::kCodigoField))),
+            BlankControlCharacters(items.fieldAsText(col(S::kNomepField))),
+            items.fieldAsFloat(col(S::kValorField)), items.fieldAsFloat(col(S::kQuantField)) });
     header.close();
     items.close();
 
@@ -147,7 +158,7 @@ void ClosePass::billRequest(const Request& request)
         waiter.open();
         waiter.first();
         if (!waiter.eof())
-            bill.waiterName = BlankControlCharacters(waiter.fieldAsText(QStringLiteral("Nome")));
+            bill.waiterName = BlankControlCharacters(waiter.fieldAsText(col(W::kNome)));
         waiter.close();
     }
 

@@ -2,6 +2,7 @@
 
 #include "db/Databases.h"
 #include "db/DbError.h"
+#include "db/Schema.h"
 #include "db/Statements.h"
 #include "db/Transaction.h"
 #include "relay/PendingItem.h"
@@ -14,7 +15,7 @@ int DrawMesaIds(Databases& dbs, int count)
     q.first();
     if (q.eof())
         throw DbError(QStringLiteral("GeraID não tem nenhuma linha: o gerador MESA não pode ser lido."));
-    const int last = q.fieldAsInteger(QStringLiteral("teste"));
+    const int last = q.fieldAsInteger(QString::fromLatin1(Schema::Suite::GeraID::kTeste));
     q.close();
     return last - count + 1;
 }

@@ -37,9 +37,11 @@ constexpr int kListBatch = 1000;
 // Queue rows marked by one statement.
 constexpr int kMarkBatch = 100;
 
-const QString kColMesa = QStringLiteral("mesa");
-const QString kColCodigo = QStringLiteral("codigo");
-const QString kColNome = QStringLiteral("Nome");
+const QString kColMesa = QString::fromLatin1(Schema::Interface::Mesa::kMesa);
+const QString kColCodigo = QString::fromLatin1(Schema::Suite::Vendedor::kCodigo);
+const QString kColImp = QString::fromLatin1(Schema::Interface::Mesa::kImp);
+const QString kColVend = QString::fromLatin1(Schema::Interface::Mesa::kVend);
+const QString kColNome = QString::fromLatin1(Schema::Suite::Vendedor::kNome);
 
 // The keys without repeats, first seen first (an account listed twice).
 QStringList DistinctKeys(const QStringList& keys)
@@ -271,7 +273,7 @@ KitchenPass::Grouped KitchenPass::readPending(const QStringList& distinctKeys)
             else if (*first != raw)
                 for (int s = kFirstSlot; s <= kLastSlot; ++s)
                     grouped.uncertainCombos.insert(comboKey(mesa, s));
-            const QString imp = q.fieldAsText(QStringLiteral("imp"));
+            const QString imp = q.fieldAsText(kColImp);
             bool ok = false;
             const int slot = imp.toInt(&ok);
             if (!ok || imp.size() != 1 || slot < kFirstSlot || slot > kLastSlot) {
@@ -373,8 +375,8 @@ KitchenPass::PendingMap KitchenPass::probe(const QStringList& keys)
             QString mesa = q.fieldAsText(kColMesa);
             while (mesa.endsWith(QLatin1Char(' ')))
                 mesa.chop(1);
-            const QString imp = q.fieldAsText(QStringLiteral("imp")).trimmed();
-            QString vend = q.fieldAsText(QStringLiteral("vend")).trimmed();
+            const QString imp = q.fieldAsText(kColImp).trimmed();
+            QString vend = q.fieldAsText(kColVend).trimmed();
             if (!seen.contains(mesa)) {
                 pending.everything = true; // matched by rules the relay cannot mirror
                 continue;

@@ -1,6 +1,7 @@
 #include "relay/PendingItem.h"
 
 #include "db/Query.h"
+#include "db/Schema.h"
 #include "text/Windows1252.h"
 
 QString RowKeyText(const Query& query)
@@ -25,23 +26,34 @@ quint64 RowNumber(const QString& rowKey)
     return (high << 32) | low;
 }
 
+namespace {
+
+namespace Q = Schema::Interface::Mesa;
+
+QString col(const char* name)
+{
+    return QString::fromLatin1(name);
+}
+
+} // namespace
+
 QList<PendingItem> ReadPendingItems(Query& query)
 {
     QList<PendingItem> items;
     for (query.first(); !query.eof(); query.next()) {
         PendingItem item;
-        item.id = query.fieldAsInteger(QStringLiteral("id"));
-        item.hasId = query.field(QStringLiteral("id")).isValid();
+        item.id = query.fieldAsInteger(col(Q::kId));
+        item.hasId = query.field(col(Q::kId)).isValid();
         if (query.hasField(QStringLiteral("ROW_KEY")))
             item.rowKey = RowKeyText(query);
-        item.mesa = query.fieldAsText(QStringLiteral("Mesa"));
-        item.quant = query.fieldAsFloat(QStringLiteral("Quant"));
-        item.codigo = query.fieldAsText(QStringLiteral("Codigo"));
-        item.nomep = query.fieldAsText(QStringLiteral("Nomep"));
-        item.texto = query.fieldAsText(QStringLiteral("Texto"));
-        item.valor = query.fieldAsFloat(QStringLiteral("Valor"));
-        item.vend = query.fieldAsInteger(QStringLiteral("Vend"));
-        item.vendText = query.fieldAsText(QStringLiteral("Vend"));
+        item.mesa = query.fieldAsText(col(Q::kMesaField));
+        item.quant = query.fieldAsFloat(col(Q::kQuant));
+        item.codigo = query.fieldAsText(col(Q::kCodigo));
+        item.nomep = query.fieldAsText(col(Q::kNomep));
+        item.texto = query.fieldAsText(col(Q::kTexto));
+        item.valor = query.fieldAsFloat(col(Q::kValor));
+        item.vend = query.fieldAsInteger(col(Q::kVendField));
+        item.vendText = query.fieldAsText(col(Q::kVendField));
         items.append(item);
     }
     return items;
