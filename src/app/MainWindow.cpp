@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <array>
+
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -224,28 +226,30 @@ void TFormPalms::createTimers()
 
 QComboBox* TFormPalms::destinationBox(int box) const
 {
-    QComboBox* const boxes[]
+    const std::array<QComboBox*, PrinterSettings::kDestinationBoxes> boxes
         = { m_ui->ComboBox1, m_ui->ComboBox2, m_ui->ComboBox3, m_ui->ComboBox4, m_ui->ComboBox5 };
-    return box >= 1 && box <= 5 ? boxes[box - 1] : nullptr;
+    return box >= 1 && box <= static_cast<int>(boxes.size()) ? boxes[box - 1] : nullptr;
 }
 
 QGroupBox* TFormPalms::addressBox(int box) const
 {
-    QGroupBox* const boxes[]
+    const std::array<QGroupBox*, PrinterSettings::kPrinterAddresses> boxes
         = { m_ui->GroupBox1, m_ui->GroupBox2, m_ui->GroupBox3, m_ui->GroupBox4, m_ui->GroupBox5 };
-    return box >= 1 && box <= 5 ? boxes[box - 1] : nullptr;
+    return box >= 1 && box <= static_cast<int>(boxes.size()) ? boxes[box - 1] : nullptr;
 }
 
 QLineEdit* TFormPalms::addressField(int printer) const
 {
-    QLineEdit* const fields[] = { m_ui->Edit23, m_ui->Edit24, m_ui->Edit25, m_ui->Edit26, m_ui->Edit27 };
-    return printer >= 0 && printer < 5 ? fields[printer] : nullptr;
+    const std::array<QLineEdit*, PrinterSettings::kPrinterAddresses> fields
+        = { m_ui->Edit23, m_ui->Edit24, m_ui->Edit25, m_ui->Edit26, m_ui->Edit27 };
+    return printer >= 0 && printer < static_cast<int>(fields.size()) ? fields[printer] : nullptr;
 }
 
 QLineEdit* TFormPalms::portField(int slot) const
 {
-    QLineEdit* const fields[] = { m_ui->Edit29, m_ui->Edit30, m_ui->Edit31, m_ui->Edit32, m_ui->Edit33 };
-    return slot >= 0 && slot < 5 ? fields[slot] : nullptr;
+    const std::array<QLineEdit*, PrinterSettings::kPortPaths> fields
+        = { m_ui->Edit29, m_ui->Edit30, m_ui->Edit31, m_ui->Edit32, m_ui->Edit33 };
+    return slot >= 0 && slot < static_cast<int>(fields.size()) ? fields[slot] : nullptr;
 }
 
 QButtonGroup* TFormPalms::radioButtons(int group) const
