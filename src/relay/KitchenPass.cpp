@@ -510,9 +510,11 @@ void KitchenPass::deliver(RelayJournal::Entry& entry)
             // slot to another printer sends what was set aside there.
             if (entry.slot != kFirstSlot) {
                 const QList<RelayJournal::Send> now = sendsOf(entry.slot);
-                if (i < now.size()) {
+                if (i < now.size()
+                    && (send.destination != now[i].destination || send.portPath != now[i].portPath)) {
                     send.destination = now[i].destination;
                     send.portPath = now[i].portPath;
+                    send.asRecorded = false;
                 }
             }
             const Delivery delivery { entry, i, Destination::parse(send.destination), send.portPath };

@@ -431,6 +431,7 @@ void RelayJournal::claim(QList<Entry>& entries)
 void RelayJournal::recordSent(Entry& entry, int send)
 {
     entry.sends[send].done = true;
+    entry.sends[send].asRecorded = true;
     m_unrecordedSends.remove({ entry.id, send });
     Query q(m_db, QStringLiteral("RelayJournal"));
     q.setSql({ sentStatement(entry, send) });
@@ -455,17 +456,26 @@ QStringList RelayJournal::pendingWrites(const QList<Entry*>& entries) const
 {
     // One update of the ticket row for its noted sends and, when everything
     // of it is done, its end: an ended ticket's items need no flags of their
-    // own (only open tickets' items are ever read back as they are).
+    // own (only open tickets' items are ever read back as they are). Ended
+    // tickets whose sends went where the journal says share one statement.
     QStringList statements;
+    QStringList plainlyEnded;
     for (const Entry* entry : entries) {
+        bool asRecorded = true;
         QStringList sets;
         for (int i = 0; i < entry->sends.size(); ++i)
-            if (m_unrecordedSends.contains({ entry->id, i }))
+            if (m_unrecordedSends.contains({ entry->id, i })) {
+                asRecorded = asRecorded && entry->sends[i].asRecorded;
                 sets.append(QStringLiteral("SENT%1 = 1, DEST%1 = %2, PORT%1 = %3")
                                 .arg(i + 1)
                                 .arg(quoted(escaped(entry->sends[i].destination)),
                                     quoted(escaped(entry->sends[i].portPath))));
+            }
         if (entry->finished()) {
+            if (asRecorded) {
+                plainlyEnded.append(QString::number(entry->id));
+                continue;
+            }
             sets.append(QStringLiteral("STATE = 1"));
         } else {
             QList<const Item*> done;
@@ -480,6 +490,12 @@ QStringList RelayJournal::pendingWrites(const QList<Entry*>& entries) const
                                   .arg(sets.join(QStringLiteral(", ")))
                                   .arg(entry->id));
     }
+    // Sends beyond a ticket's own count are recorded as done from the start,
+    // so both flags can be set.
+    for (qsizetype from = 0; from < plainlyEnded.size(); from += 1000)
+        statements.append(
+            QStringLiteral("update RELAY_TICKET set SENT1 = 1, SENT2 = 1, STATE = 1 where ID in (%1)")
+                .arg(plainlyEnded.mid(from, 1000).join(QLatin1Char(','))));
     return statements;
 }
 
@@ -493,7 +509,8 @@ void RelayJournal::committed(const QList<Entry*>& entries)
 {
     for (Entry* entry : entries) {
         for (int i = 0; i < entry->sends.size(); ++i)
-            m_unrecordedSends.remove({ entry->id, i });
+            if (m_unrecordedSends.remove({ entry->id, i }))
+                entry->sends[i].asRecorded = true;
         for (const Item& it : entry->items)
             m_unrecordedDone.remove({ entry->id, it.position });
         for (const Item& it : entry->items)

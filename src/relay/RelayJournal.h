@@ -46,6 +46,7 @@ public:
         QString destination;
         QString portPath;
         bool done = false;
+        bool asRecorded = true; // destination and port path as the journal holds them
     };
 
     struct Item {
