@@ -27,8 +27,9 @@ using testsupport::Waiter;
 
 // Not part of the test run: pictures of the real window for a person to look
 // at. Run it on a display, e.g.
-//   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb \
+//   xvfb-run -a -s "-screen 0 1280x800x24" env QT_QPA_PLATFORM=xcb
 //     app_tests --gtest_also_run_disabled_tests --gtest_filter='*Screenshots*'
+//   (one command line)
 // The pictures go to $ZELBOR_SHOTS_DIR (default /tmp/window2-shots).
 TEST(WindowScreenshots, DISABLED_StatePanelNoticesAndHistory)
 {

@@ -125,8 +125,9 @@ TEST_F(BillSettingsReaderTest, CoverLine)
         WriteLines(setupPath(), SetupLines(QStringLiteral("0"), c.line));
         const BillSettings s = read(QStringLiteral("2"));
         EXPECT_EQ(s.coverText, c.text);
-        if (!c.cover.isEmpty())
+        if (!c.cover.isEmpty()) {
             EXPECT_EQ(s.coverPerPerson, c.perPerson);
+        }
         const QStringList expected = c.cover.isEmpty()
             ? QStringList()
             : QStringList { LabelValueLine(QStringLiteral("Couvert"), c.cover) };
