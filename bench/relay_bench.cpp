@@ -2,7 +2,9 @@
 // databases as a real site has them (forced writes on), and runs relay cycles
 // headless (every kitchen box writes port files).
 //
-//   relay-bench [cycles-per-case] [--fast-writes] [--quick]
+//   relay-bench [cycles-per-case] [--fast-writes] [--quick] [--window]
+//
+// --window measures only the window's responsiveness (item 4), cycles-per-case times.
 //
 // Prints, in this order:
 // 1. the database floor on this machine: a round trip, an empty transaction,
@@ -43,6 +45,7 @@
 #include "output/PortFile.h"
 #include "output/PrintDocument.h"
 #include "output/print/PrinterChannel.h"
+#include "output/print/RunAside.h"
 #include "relay/Clock.h"
 #include "relay/KitchenTicket.h"
 #include "relay/LiveSettings.h"
@@ -94,8 +97,11 @@ struct TimedOutputs : OutputChannels {
         const QStringList& lines, const QString& title) override
     {
         ++tickets;
-        return PrintToPrinter(name, font, preamble, lines, title);
+        // As the window's channels do: the job goes out on a thread of its
+        // own while the event loop turns.
+        return RunAside([&] { return PrintToPrinter(name, font, preamble, lines, title); }, pump);
     }
+    std::function<void()> pump; // set in the window case
 };
 
 struct Quiet : RelayNotices {
@@ -471,7 +477,15 @@ double windowGap()
     testsupport::RawPrinterListener printer;
     Restaurant r(20, 5, WalkMode::Grouped);
     r.settings.printer = testsupport::kRawQueue;
-    r.ctx->pause = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    r.outputs.pump = [] { QCoreApplication::processEvents(QEventLoop::AllEvents, 5); };
+    std::vector<double> steps;
+    QElapsedTimer step;
+    step.start();
+    r.ctx->pause = [&] {
+        steps.push_back(static_cast<double>(step.nsecsElapsed()) / 1e6);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        step.restart();
+    };
     Connection feeder(QStringLiteral("127.0.0.1"), r.pair.interfacePath());
     r.cycle->run();
     insertAll(feeder, r.orders(300, 5));
@@ -487,9 +501,18 @@ double windowGap()
     ping.start();
     QCoreApplication::processEvents();
     sinceLast.restart();
+    steps.clear();
+    step.restart();
     r.cycle->run();
     worst = std::max(worst, static_cast<double>(sinceLast.nsecsElapsed()) / 1e6);
     ping.stop();
+    if (qEnvironmentVariableIsSet("STEPS")) {
+        QStringList out;
+        for (double v : steps)
+            out.append(QString::number(v, 'f', 0));
+        std::printf("steps: %s; after the last: %.0f\n", qPrintable(out.join(QLatin1Char(' '))),
+            static_cast<double>(step.nsecsElapsed()) / 1e6);
+    }
     testsupport::waitForIdleQueue(testsupport::kRawQueue, std::chrono::seconds(60));
     while (printer.nextJob(std::chrono::milliseconds(200))) { }
     return worst;
@@ -503,8 +526,11 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     int cycles = 3;
     bool quick = false;
+    bool windowOnly = false;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--fast-writes") == 0)
+        if (std::strcmp(argv[i], "--window") == 0)
+            windowOnly = true;
+        else if (std::strcmp(argv[i], "--fast-writes") == 0)
             g_writes = SuiteReplica::Writes::Fast;
         else if (std::strcmp(argv[i], "--quick") == 0)
             quick = true;
@@ -513,6 +539,12 @@ int main(int argc, char** argv)
     }
     std::printf(
         "Databases with forced writes %s.\n\n", g_writes == SuiteReplica::Writes::Durable ? "on" : "off");
+    if (windowOnly) {
+        for (int i = 0; i < cycles; ++i)
+            std::printf(
+                "Window: longest time without answering during a 300-item burst: %.0f ms.\n", windowGap());
+        return 0;
+    }
 
     const Floor f = measureFloor();
     std::printf(

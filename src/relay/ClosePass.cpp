@@ -79,6 +79,7 @@ void ClosePass::run()
         it = present.contains(it.key()) ? std::next(it) : m_waiting.erase(it);
 
     for (const Request& r : waiting) {
+        m_ctx.yield();
         try {
             handle(r);
         } catch (const std::exception& e) {

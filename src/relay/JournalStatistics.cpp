@@ -37,10 +37,10 @@ int JournalStatistics::itemsRelayedOn(const QDate& day)
         return 0;
     const QDateTime from(day, QTime(0, 0));
     Query q(m_db, QStringLiteral("JournalStatistics"));
-    q.setSql(
-        { QStringLiteral("select count(*) as N from RELAY_ITEM i join RELAY_TICKET t on t.ID = i.TICKET_ID "
-                         "where (i.DONE = 1 or t.STATE = 1) and t.KIND = 'K' and t.CREATED >= %1 and t.CREATED < %2")
-                .arg(stamp(from), stamp(from.addDays(1))) });
+    q.setSql({ QStringLiteral(
+        "select count(*) as N from RELAY_ITEM i join RELAY_TICKET t on t.ID = i.TICKET_ID "
+        "where (i.DONE = 1 or t.STATE = 1) and t.KIND = 'K' and t.CREATED >= %1 and t.CREATED < %2")
+                   .arg(stamp(from), stamp(from.addDays(1))) });
     q.open();
     return q.fieldAsInteger(QStringLiteral("N"));
 }

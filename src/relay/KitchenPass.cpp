@@ -125,7 +125,9 @@ void KitchenPass::run(WalkMode mode)
     m_journal.load();
     m_found.clear();
     walk(mode);
+    m_ctx.yield();
     claim();
+    m_ctx.yield();
 
     const QDateTime now = m_ctx.clock.now();
     QList<RelayJournal::Entry*> active;
@@ -482,7 +484,7 @@ void KitchenPass::claim()
         m_ctx.printBuffer = entry.document;
         entries.append(entry);
     }
-    m_journal.claim(entries);
+    m_journal.claim(entries, m_ctx.pause);
     m_found.clear();
 }
 
@@ -703,8 +705,10 @@ void KitchenPass::markItems(const QList<RelayJournal::Entry*>& entries)
     statements.append(m_journal.pendingWrites(entries));
     try {
         const Batch batch(statements);
-        for (int b = 0; b < batch.blockCount(); ++b)
+        for (int b = 0; b < batch.blockCount(); ++b) {
             batch.run(b, q, tx);
+            m_ctx.yield();
+        }
         tx.commit();
     } catch (...) {
         // Nothing of it took effect: the rows are still to be marked.

@@ -30,6 +30,7 @@ void RelayCycle::run()
         }
     };
     guarded([this] { m_kitchen.run(m_mode); });
+    m_ctx.yield();
     guarded([this] { PurgeTransferred(m_ctx.dbs); });
     guarded([this] { m_close.run(); });
     reportProblems();

@@ -351,7 +351,7 @@ RelayJournal::Entry* RelayJournal::find(qint64 id)
     return it == m_open.end() ? nullptr : &it.value();
 }
 
-void RelayJournal::claim(QList<Entry>& entries)
+void RelayJournal::claim(QList<Entry>& entries, const std::function<void()>& pause)
 {
     if (entries.isEmpty())
         return;
@@ -414,8 +414,11 @@ void RelayJournal::claim(QList<Entry>& entries)
     }
     // One transaction, sent in few round trips.
     const Batch batch(statements);
-    for (int b = 0; b < batch.blockCount(); ++b)
+    for (int b = 0; b < batch.blockCount(); ++b) {
         batch.run(b, q, tx);
+        if (pause)
+            pause();
+    }
     tx.commit();
 
     for (Entry& e : entries) {

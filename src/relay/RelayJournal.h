@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include <QDateTime>
@@ -105,9 +106,10 @@ public:
     bool holdsRow(const QString& rowKey) const;
     Entry* entryForRequest(const QString& rowKey);
 
-    // Records new entries durably in one transaction, giving each its id.
-    // Throws DbError; nothing is recorded then.
-    void claim(QList<Entry>& entries);
+    // Records new entries durably in one transaction, giving each its id;
+    // pause is called between the blocks of statements. Throws DbError;
+    // nothing is recorded then.
+    void claim(QList<Entry>& entries, const std::function<void()>& pause = {});
 
     // Records that a send went out (or that it is certain it had), now.
     void recordSent(Entry& entry, int send);

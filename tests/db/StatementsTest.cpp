@@ -91,3 +91,43 @@ TEST(Statements, UnknownSwitchTableIsRejected)
 {
     EXPECT_THROW(Statements::createSwitchTable("MESA"), std::invalid_argument);
 }
+
+// The statements that address queue rows by their row key: twins sharing an
+// id are told apart, and only hex digits of the key reach the text.
+TEST(Statements, RowKeyedTexts)
+{
+    const QString key = QStringLiteral("8000000012000000");
+    const StatementCase cases[] = {
+        { "pending items with their key", Statements::pendingItemsKeyed("000012", 3, "7"),
+            { "select rdb$db_key as ROW_KEY, mesa.* from mesa where mesa = '000012' and imp = '3' and "
+              "COZINHA "
+              "= '9' and vend = '7' order by mesa " } },
+        { "pending rows of the walk", Statements::pendingRowsKeyed({ "000012", "D'A" }),
+            { "select rdb$db_key as ROW_KEY, mesa.* from mesa where COZINHA = '9' and imp in "
+              "('0','1','2','3','4','5') and mesa in ('000012','D''A')" } },
+        { "close requests with their key", Statements::closeRequestsKeyed(),
+            { "select rdb$db_key as ROW_KEY, mesa.* from mesa where COZINHA = '7'" } },
+        { "mark one row", Statements::markItemKeyed(1234, key),
+            { "update  mesa set mesa = 'EXCLUIR' where id = '1234' and rdb$db_key = x'8000000012000000'" } },
+        { "mark a row without id", Statements::markItemKeyed(std::nullopt, key),
+            { "update  mesa set mesa = 'EXCLUIR' where id is null and rdb$db_key = x'8000000012000000'" } },
+        { "mark with a forged key", Statements::markItemKeyed(1, QStringLiteral("80' or 1=1 --")),
+            { "update  mesa set mesa = 'EXCLUIR' where id = '1' and rdb$db_key = x'8011'" } },
+        { "delete a request", Statements::deleteRequestKeyed(9, key),
+            { "delete from mesa where id = '9' and rdb$db_key = x'8000000012000000'" } },
+        { "ids as one block", Statements::nextMesaIds(200),
+            { "SELECT GEN_ID(MESA,200) AS teste FROM GeraID " } },
+        { "suite rows of drawn ids", Statements::suiteItemsWithIds({ 7, 8 }),
+            { "select ID from mesa where ID in (7,8)" } },
+        { "monitor rows of drawn ids", Statements::monitorRowsForIds({ 7 }),
+            { "select IDMESA from cozinha2 where IDMESA in (7)" } },
+        { "marks counted", Statements::markItemsCounted({ { 1, key }, { std::nullopt, key } }),
+            { "EXECUTE BLOCK RETURNS (MARKED INTEGER) AS BEGIN", "MARKED = 0;",
+                "update  mesa set mesa = 'EXCLUIR' where id = '1' and rdb$db_key = x'8000000012000000';",
+                "MARKED = MARKED + ROW_COUNT;",
+                "update  mesa set mesa = 'EXCLUIR' where id is null and rdb$db_key = x'8000000012000000';",
+                "MARKED = MARKED + ROW_COUNT;", "SUSPEND;", "END" } },
+    };
+    for (const StatementCase& c : cases)
+        EXPECT_EQ(c.actual, c.expected) << c.what;
+}
