@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "config/LineList.h"
+#include "db/Batch.h"
 #include "db/Databases.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
@@ -181,17 +182,14 @@ struct Restaurant {
 };
 
 // Runs statements in one transaction of their own connection, in blocks.
+// Runs statements as the tablets would: a block of them per transaction.
 void insertAll(Connection& connection, const QStringList& statements)
 {
-    for (qsizetype from = 0; from < statements.size(); from += 100) {
+    const Batch batch(statements);
+    Query q(connection, QStringLiteral("bench"));
+    for (int b = 0; b < batch.blockCount(); ++b) {
         Transaction tx(connection, Transaction::Mode::ReadWrite, 10);
-        Query q(connection, QStringLiteral("bench"));
-        QStringList lines { QStringLiteral("EXECUTE BLOCK AS BEGIN") };
-        for (const QString& s : statements.mid(from, 100))
-            lines.append(s + QLatin1Char(';'));
-        lines.append(QStringLiteral("END"));
-        q.setSql(lines);
-        q.execute(tx);
+        batch.run(b, q, tx);
         tx.commit();
     }
 }
@@ -266,14 +264,9 @@ Floor measureFloor()
         Query q(c, QStringLiteral("floor"));
         QElapsedTimer t;
         t.start();
-        for (qsizetype from = 0; from < rows.size(); from += 200) {
-            QStringList lines { QStringLiteral("EXECUTE BLOCK AS BEGIN") };
-            for (const QString& r : rows.mid(from, 200))
-                lines.append(r + QLatin1Char(';'));
-            lines.append(QStringLiteral("END"));
-            q.setSql(lines);
-            q.execute(tx);
-        }
+        const Batch batch(rows);
+        for (int b = 0; b < batch.blockCount(); ++b)
+            batch.run(b, q, tx);
         f.batchedRow = static_cast<double>(t.nsecsElapsed()) / 1e6 / rows.size();
         tx.commit();
     }
@@ -297,17 +290,14 @@ Floor measureFloor()
         t.start();
         for (int round = 0; round < 10; ++round) {
             Transaction tx(c, Transaction::Mode::ReadWrite);
-            for (int block = 0; block < 2; ++block) {
-                QStringList lines { QStringLiteral("EXECUTE BLOCK AS BEGIN") };
-                for (int i = 0; i < 100; ++i, ++id)
-                    lines.append(
-                        QStringLiteral("insert into FLOOR_ITEMS values (%1, '101', 12.5, 2, '000012', "
-                                       "'sem cebola, bem passado', 'FILÉ À PARMEGIANA', 3);")
-                            .arg(id));
-                lines.append(QStringLiteral("END"));
-                q.setSql(lines);
-                q.execute(tx);
-            }
+            QStringList rows;
+            for (int i = 0; i < 200; ++i, ++id)
+                rows.append(QStringLiteral("insert into FLOOR_ITEMS values (%1, '101', 12.5, 2, '000012', "
+                                           "'sem cebola, bem passado', 'FILÉ À PARMEGIANA', 3)")
+                                .arg(id));
+            const Batch batch(rows);
+            for (int b = 0; b < batch.blockCount(); ++b)
+                batch.run(b, q, tx);
             tx.commit();
         }
         f.durableRow = (static_cast<double>(t.nsecsElapsed()) / 1e6 / 10 - f.durableCommit) / 200;

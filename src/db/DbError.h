@@ -25,3 +25,19 @@ private:
     long m_code;
     bool m_connectionLost;
 };
+
+// The readable text of any error the relay meets: a DbError's message or
+// another exception's (both carry UTF-8).
+inline QString ErrorText(const std::exception& error)
+{
+    return QString::fromUtf8(error.what());
+}
+
+// True when the error is a DbError that means the attachment is gone: nothing
+// that uses the connection can go on, so a single row's failure handling
+// passes it on instead of setting the row aside.
+inline bool MeansConnectionLost(const std::exception& error)
+{
+    const auto* db = dynamic_cast<const DbError*>(&error);
+    return db && db->connectionLost();
+}

@@ -142,16 +142,20 @@ QByteArray attachParameters()
     return xpbBytes(dpb.get(), st);
 }
 
-QByteArray transactionParameters()
+QByteArray transactionParameters(bool readOnly, int lockWaitSeconds)
 {
     Status status;
     ThrowStatusWrapper* st = status.throwing();
     const Disposable<IXpbBuilder> tpb = newXpbBuilder(st, IXpbBuilder::TPB);
-    tpb->insertTag(st, isc_tpb_write);
+    tpb->insertTag(st, readOnly ? isc_tpb_read : isc_tpb_write);
     tpb->insertTag(st, isc_tpb_read_committed);
     tpb->insertTag(st, isc_tpb_rec_version);
-    tpb->insertTag(st, isc_tpb_wait);
-    tpb->insertInt(st, isc_tpb_lock_timeout, 10);
+    if (lockWaitSeconds > 0) {
+        tpb->insertTag(st, isc_tpb_wait);
+        tpb->insertInt(st, isc_tpb_lock_timeout, lockWaitSeconds);
+    } else {
+        tpb->insertTag(st, isc_tpb_nowait);
+    }
     return xpbBytes(tpb.get(), st);
 }
 

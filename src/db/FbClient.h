@@ -113,7 +113,10 @@ QByteArray xpbBytes(Firebird::IXpbBuilder* builder, Firebird::ThrowStatusWrapper
 QByteArray attachParameters();
 // TPB of every statement: read committed (record versions), read-write, wait
 // for a lock at most ten seconds.
-QByteArray transactionParameters();
+// TPB of a transaction: read committed (record versions), read-write or read
+// only, waiting for a lock at most lockWaitSeconds (0: not at all). Every
+// statement that runs in a transaction of its own waits ten seconds.
+QByteArray transactionParameters(bool readOnly = false, int lockWaitSeconds = 10);
 
 // The attach string as bytes for the client (file names in the local 8-bit
 // encoding of the machine).

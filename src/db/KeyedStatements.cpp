@@ -21,13 +21,6 @@ QString rowKeyLiteral(const QString& rowKey)
     return QStringLiteral("x'") + hex + QLatin1Char('\'');
 }
 
-QString idCondition(std::optional<int> id)
-{
-    if (!id)
-        return QStringLiteral("id is null");
-    return QStringLiteral("id = ") + SqlQuote(QString::number(*id));
-}
-
 QString idList(const QList<int>& ids)
 {
     QStringList parts;
@@ -61,10 +54,18 @@ QStringList pendingRowsKeyed(const QStringList& tableKeys)
     return lines;
 }
 
+// A statement on one queue row by its id (the given statement's text) or, for
+// a row without id, by "id is null"; then by its row key.
+static QStringList byRowKey(QString text, std::optional<int> id, const QString& rowKey)
+{
+    if (!id)
+        text.replace(QStringLiteral("id = '0'"), QStringLiteral("id is null"));
+    return { text + QStringLiteral(" and rdb$db_key = ") + rowKeyLiteral(rowKey) };
+}
+
 QStringList markItemKeyed(std::optional<int> oldId, const QString& rowKey)
 {
-    return { QStringLiteral("update  mesa set mesa = 'EXCLUIR' where ") + idCondition(oldId)
-        + QStringLiteral(" and rdb$db_key = ") + rowKeyLiteral(rowKey) };
+    return byRowKey(markItem(oldId.value_or(0)).join(QLatin1Char(' ')), oldId, rowKey);
 }
 
 QStringList markItemsCounted(const QList<QPair<std::optional<int>, QString>>& rows)
@@ -82,8 +83,7 @@ QStringList markItemsCounted(const QList<QPair<std::optional<int>, QString>>& ro
 
 QStringList deleteRequestKeyed(std::optional<int> id, const QString& rowKey)
 {
-    return { QStringLiteral("delete from mesa where ") + idCondition(id)
-        + QStringLiteral(" and rdb$db_key = ") + rowKeyLiteral(rowKey) };
+    return byRowKey(deleteRequest(id.value_or(0)).join(QLatin1Char(' ')), id, rowKey);
 }
 
 QStringList nextMesaIds(int count)

@@ -41,8 +41,8 @@ struct PreparedStatement {
     ITransaction* running;
     StatementGuard statement;
 
-    PreparedStatement(
-        IAttachment* attachment, ThrowStatusWrapper* st, const QByteArray& text, ITransaction* outer = nullptr)
+    PreparedStatement(IAttachment* attachment, ThrowStatusWrapper* st, const QByteArray& text,
+        ITransaction* outer = nullptr)
         : transaction(outer ? nullptr : startTransaction(attachment, st))
         , running(outer ? outer : transaction.get())
         , statement(attachment->prepare(st, running, static_cast<unsigned>(text.size()), text.constData(),
@@ -320,8 +320,8 @@ void Query::fetchAll(Transaction* outer)
             std::vector<QVariant> row;
             row.reserve(count);
             for (unsigned i = 0; i < count; ++i)
-                row.push_back(readField(attachment, run.running, st, metadata.get(), i,
-                    message.data(), m_name, m_columnNames[static_cast<qsizetype>(i)]));
+                row.push_back(readField(attachment, run.running, st, metadata.get(), i, message.data(),
+                    m_name, m_columnNames[static_cast<qsizetype>(i)]));
             m_rows.push_back(std::move(row));
         };
         if (returnsRows(run.statement->getType(st))) {
@@ -333,8 +333,8 @@ void Query::fetchAll(Transaction* outer)
         } else {
             // A statement that returns no result set: run it; a single row of
             // output parameters (execute procedure) is kept as the result.
-            run.statement->execute(st, run.running, nullptr, nullptr,
-                count ? metadata.get() : nullptr, count ? message.data() : nullptr);
+            run.statement->execute(st, run.running, nullptr, nullptr, count ? metadata.get() : nullptr,
+                count ? message.data() : nullptr);
             if (count)
                 keepRow();
         }
@@ -363,15 +363,14 @@ void Query::runStatement(Transaction* outer)
         PreparedStatement run(attachment, st, text, outer ? outer->handle() : nullptr);
         if (returnsRows(run.statement->getType(st))) {
             // A select run as a plain statement: opened and closed, rows unread.
-            CursorGuard cursor(
-                run.statement->openCursor(st, run.running, nullptr, nullptr, nullptr, 0));
+            CursorGuard cursor(run.statement->openCursor(st, run.running, nullptr, nullptr, nullptr, 0));
             cursor.end<&IResultSet::close<ThrowStatusWrapper>>(st);
         } else {
             const FbClient::Released<IMessageMetadata> metadata(run.statement->getOutputMetadata(st));
             const unsigned count = metadata->getCount(st);
             std::vector<unsigned char> message(count ? metadata->getMessageLength(st) : 0);
-            run.statement->execute(st, run.running, nullptr, nullptr,
-                count ? metadata.get() : nullptr, count ? message.data() : nullptr);
+            run.statement->execute(st, run.running, nullptr, nullptr, count ? metadata.get() : nullptr,
+                count ? message.data() : nullptr);
             m_rowsAffected = run.statement->getAffectedRecords(st);
         }
         run.commit(st);

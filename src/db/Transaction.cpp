@@ -8,34 +8,12 @@
 
 using namespace Firebird;
 
-namespace {
-
-QByteArray parameters(Transaction::Mode mode, int lockWaitSeconds)
-{
-    FbClient::Status status;
-    ThrowStatusWrapper* st = status.throwing();
-    const auto tpb = FbClient::newXpbBuilder(st, IXpbBuilder::TPB);
-    tpb->insertTag(st, mode == Transaction::Mode::ReadOnly ? isc_tpb_read : isc_tpb_write);
-    tpb->insertTag(st, isc_tpb_read_committed);
-    tpb->insertTag(st, isc_tpb_rec_version);
-    if (lockWaitSeconds > 0) {
-        tpb->insertTag(st, isc_tpb_wait);
-        tpb->insertInt(st, isc_tpb_lock_timeout, lockWaitSeconds);
-    } else {
-        tpb->insertTag(st, isc_tpb_nowait);
-    }
-    return QByteArray(
-        reinterpret_cast<const char*>(tpb->getBuffer(st)), static_cast<int>(tpb->getBufferLength(st)));
-}
-
-} // namespace
-
 Transaction::Transaction(Connection& connection, Mode mode, int lockWaitSeconds)
     : m_connection(connection)
 {
     IAttachment* attachment = m_connection.attachment(); // opens a closed connection
     try {
-        const QByteArray tpb = parameters(mode, lockWaitSeconds);
+        const QByteArray tpb = FbClient::transactionParameters(mode == Mode::ReadOnly, lockWaitSeconds);
         FbClient::Status status;
         m_transaction = attachment->startTransaction(status.throwing(), static_cast<unsigned>(tpb.size()),
             reinterpret_cast<const unsigned char*>(tpb.constData()));

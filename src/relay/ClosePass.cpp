@@ -32,13 +32,6 @@ QString col(const char* name)
 // The bill's destination box.
 constexpr int kBillBox = 1;
 
-QString errorText(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const DbError*>(&e))
-        return db->text();
-    return QString::fromUtf8(e.what());
-}
-
 bool isLockConflict(const std::exception& e)
 {
     const auto* db = dynamic_cast<const DbError*>(&e);
@@ -83,14 +76,14 @@ void ClosePass::run()
         try {
             handle(r);
         } catch (const std::exception& e) {
-            if (const auto* db = dynamic_cast<const DbError*>(&e); db && db->connectionLost())
+            if (MeansConnectionLost(e))
                 throw;
             if (isLockConflict(e))
                 continue; // held by another transaction: the next cycle tries again
             if (RelayJournal::Entry* entry = m_journal.entryForRequest(r.rowKey))
-                m_journal.recordFailure(*entry, errorText(e), m_ctx.clock.now());
+                m_journal.recordFailure(*entry, ErrorText(e), m_ctx.clock.now());
             else
-                setAside(r, errorText(e));
+                setAside(r, ErrorText(e));
         }
     }
 }
@@ -230,9 +223,9 @@ void ClosePass::deliver(RelayJournal::Entry& entry)
         m_journal.recordSent(entry, 0);
         m_journal.recordSuccess(entry);
     } catch (const std::exception& e) {
-        if (const auto* db = dynamic_cast<const DbError*>(&e); db && db->connectionLost())
+        if (MeansConnectionLost(e))
             throw;
-        m_journal.recordFailure(entry, errorText(e), m_ctx.clock.now());
+        m_journal.recordFailure(entry, ErrorText(e), m_ctx.clock.now());
     }
 }
 

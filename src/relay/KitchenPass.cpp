@@ -73,21 +73,6 @@ bool isPlainInteger(const QString& text)
     return true;
 }
 
-QString errorText(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const DbError*>(&e))
-        return db->text();
-    return QString::fromUtf8(e.what());
-}
-
-// A database error that means the connection is gone ends the pass: nothing
-// else can go on without it.
-void rethrowIfConnectionLost(const std::exception& e)
-{
-    if (const auto* db = dynamic_cast<const DbError*>(&e); db && db->connectionLost())
-        throw *db;
-}
-
 QStringList itemSummaries(const RelayJournal::Entry& entry)
 {
     QStringList out;
@@ -441,6 +426,10 @@ void KitchenPass::claim()
     // The suite ids of every item of the cycle, consecutive in walk order.
     int nextId = DrawMesaIds(m_ctx.dbs, itemCount);
 
+    // The file is looked up once a cycle (a name in other letter case is
+    // searched in the folder), and read again only when it changed.
+    const QString printerSettingsFile
+        = SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings));
     QList<RelayJournal::Entry> entries;
     for (const Combination& c : m_found) {
         RelayJournal::Entry entry;
@@ -465,8 +454,7 @@ void KitchenPass::claim()
         // The font size is read from the printer settings file before every
         // ticket (read again only when it changed); a missing file leaves the
         // lines read last.
-        m_ctx.printerSettings.refresh(
-            SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings)));
+        m_ctx.printerSettings.refresh(printerSettingsFile);
         entry.document.font.pointSize = KitchenFontSize(
             m_ctx.printerSettings, [this](const QString& notice) { m_ctx.notices.settingsProblem(notice); });
         // Text typed on the tablets reaches the printer with its control
@@ -523,8 +511,9 @@ void KitchenPass::deliver(RelayJournal::Entry& entry)
             m_sinks.forKind(delivery.destination.kind).send(delivery);
             m_journal.noteSent(entry, i);
         } catch (const std::exception& e) {
-            rethrowIfConnectionLost(e);
-            failure = errorText(e);
+            if (MeansConnectionLost(e))
+                throw;
+            failure = ErrorText(e);
             OutputFailure notice;
             notice.when = m_ctx.clock.now();
             notice.tableKey = entry.tableKey;

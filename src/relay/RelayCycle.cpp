@@ -59,9 +59,8 @@ bool RelayCycle::runReported()
 QList<RelayProblem> RelayCycle::problems() const
 {
     QList<RelayProblem> out;
-    auto* journal = const_cast<RelayJournal*>(&m_journal);
     for (RelayJournal::Kind kind : { RelayJournal::Kind::Kitchen, RelayJournal::Kind::Bill }) {
-        for (const RelayJournal::Entry* e : journal->open(kind)) {
+        for (const RelayJournal::Entry* e : m_journal.open(kind)) {
             if (e->error.isEmpty() || e->dismissed)
                 continue;
             RelayProblem p;

@@ -153,12 +153,6 @@ QString kindCode(RelayJournal::Kind kind)
     return kind == RelayJournal::Kind::Bill ? QStringLiteral("B") : QStringLiteral("K");
 }
 
-void run(Query& q, Transaction& tx, const QString& sql)
-{
-    q.setSql({ sql });
-    q.execute(tx);
-}
-
 RelayJournal::Entry readEntry(const Query& q)
 {
     RelayJournal::Entry e;
@@ -328,6 +322,15 @@ QList<RelayJournal::Entry*> RelayJournal::open(Kind kind)
     for (auto it = m_open.begin(); it != m_open.end(); ++it)
         if (it->kind == kind)
             entries.append(&it.value());
+    return entries;
+}
+
+QList<const RelayJournal::Entry*> RelayJournal::open(Kind kind) const
+{
+    QList<const Entry*> entries;
+    for (const Entry& entry : m_open)
+        if (entry.kind == kind)
+            entries.append(&entry);
     return entries;
 }
 
@@ -563,14 +566,6 @@ void RelayJournal::updateProblem(const Entry& entry)
                 .arg(entry.dismissed ? 1 : 0)
                 .arg(entry.id) });
     q.execute();
-}
-
-void RelayJournal::recordItemsDone(Transaction& tx, const QList<const Item*>& items, qint64 entryId)
-{
-    if (items.isEmpty())
-        return;
-    Query q(m_db, QStringLiteral("RelayJournal"));
-    run(q, tx, itemsDoneStatement(items, entryId));
 }
 
 QString RelayJournal::itemsDoneStatement(const QList<const Item*>& items, qint64 entryId) const

@@ -102,6 +102,7 @@ public:
 
     // Open entries of a kind, oldest first.
     QList<Entry*> open(Kind kind);
+    QList<const Entry*> open(Kind kind) const;
     // True when a queue row is already held by an open entry.
     bool holdsRow(const QString& rowKey) const;
     Entry* entryForRequest(const QString& rowKey);
@@ -122,8 +123,6 @@ public:
     void recordFailure(Entry& entry, const QString& reason, const QDateTime& now);
     // Clears the failure record after a step went through.
     void recordSuccess(Entry& entry);
-    // Items whose queue rows were marked, in the transaction that marked them.
-    void recordItemsDone(Transaction& tx, const QList<const Item*>& items, qint64 entryId);
     // The statements that record the items done, for a batch of the mark
     // transaction.
     QString itemsDoneStatement(const QList<const Item*>& items, qint64 entryId) const;
