@@ -10,6 +10,9 @@ namespace Statements {
 
 namespace {
 
+const QString kKeyedColumns
+    = QStringLiteral("select rdb$db_key as ROW_KEY, rdb$record_version as ROW_VERSION, mesa.*");
+
 QString rowKeyLiteral(const QString& rowKey)
 {
     // Only hex digits get into the statement: the key comes from the server,
@@ -35,14 +38,14 @@ QString idList(const QList<int>& ids)
 QStringList pendingItemsKeyed(const QString& tableKey, int slot, const QString& waiterCode)
 {
     QStringList lines = pendingItems(tableKey, slot, waiterCode);
-    lines[0].replace(0, int(sizeof "select *") - 1, QStringLiteral("select rdb$db_key as ROW_KEY, mesa.*"));
+    lines[0].replace(0, int(sizeof "select *") - 1, kKeyedColumns);
     return lines;
 }
 
 QStringList closeRequestsKeyed()
 {
     QStringList lines = closeRequests();
-    lines[0].replace(0, int(sizeof "select *") - 1, QStringLiteral("select rdb$db_key as ROW_KEY, mesa.*"));
+    lines[0].replace(0, int(sizeof "select *") - 1, kKeyedColumns);
     return lines;
 }
 
@@ -50,30 +53,34 @@ QStringList pendingRowsKeyed(const QStringList& tableKeys)
 {
     QStringList lines = pendingProbe(tableKeys);
     lines[0].replace(QStringLiteral("select distinct mesa, imp, vend from mesa"),
-        QStringLiteral("select rdb$db_key as ROW_KEY, mesa.* from mesa"));
+        kKeyedColumns + QStringLiteral(" from mesa"));
     return lines;
 }
 
 // A statement on one queue row by its id (the given statement's text) or, for
-// a row without id, by "id is null"; then by its row key.
-static QStringList byRowKey(QString text, std::optional<int> id, const QString& rowKey)
+// a row without id, by "id is null"; then by its row key and, when it was
+// read, its record version.
+static QStringList byRowKey(QString text, const QueueRow& row)
 {
-    if (!id)
+    if (!row.id)
         text.replace(QStringLiteral("id = '0'"), QStringLiteral("id is null"));
-    return { text + QStringLiteral(" and rdb$db_key = ") + rowKeyLiteral(rowKey) };
+    text += QStringLiteral(" and rdb$db_key = ") + rowKeyLiteral(row.rowKey);
+    if (row.version)
+        text += QStringLiteral(" and rdb$record_version = ") + QString::number(*row.version);
+    return { text };
 }
 
-QStringList markItemKeyed(std::optional<int> oldId, const QString& rowKey)
+QStringList markItemKeyed(const QueueRow& row)
 {
-    return byRowKey(markItem(oldId.value_or(0)).join(QLatin1Char(' ')), oldId, rowKey);
+    return byRowKey(markItem(row.id.value_or(0)).join(QLatin1Char(' ')), row);
 }
 
-QStringList markItemsCounted(const QList<QPair<std::optional<int>, QString>>& rows)
+QStringList markItemsCounted(const QList<QueueRow>& rows)
 {
     QStringList lines { QStringLiteral("EXECUTE BLOCK RETURNS (MARKED INTEGER) AS BEGIN"),
         QStringLiteral("MARKED = 0;") };
     for (const auto& row : rows) {
-        lines.append(markItemKeyed(row.first, row.second).join(QLatin1Char(' ')) + QLatin1Char(';'));
+        lines.append(markItemKeyed(row).join(QLatin1Char(' ')) + QLatin1Char(';'));
         lines.append(QStringLiteral("MARKED = MARKED + ROW_COUNT;"));
     }
     lines.append(QStringLiteral("SUSPEND;"));
@@ -81,9 +88,9 @@ QStringList markItemsCounted(const QList<QPair<std::optional<int>, QString>>& ro
     return lines;
 }
 
-QStringList deleteRequestKeyed(std::optional<int> id, const QString& rowKey)
+QStringList deleteRequestKeyed(const QueueRow& row)
 {
-    return byRowKey(deleteRequest(id.value_or(0)).join(QLatin1Char(' ')), id, rowKey);
+    return byRowKey(deleteRequest(row.id.value_or(0)).join(QLatin1Char(' ')), row);
 }
 
 QStringList nextMesaIds(int count)

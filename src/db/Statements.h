@@ -45,24 +45,34 @@ QStringList deleteRequest(int id);
 QStringList switchTableProbe(const QString& tableName);
 QStringList createSwitchTable(const QString& tableName); // FECHAR, CONFIG or PROMOCAO
 
-// Queue rows by their row key (the server's RDB$DB_KEY, as 16 hex digits):
-// twin rows that share an id are still told apart, so a mark or a delete
-// touches exactly the row that was relayed. The selects name the key
-// column ROW_KEY.
+// Queue rows by their row key (the server's RDB$DB_KEY, as 16 hex digits)
+// and their record version (RDB$RECORD_VERSION, the transaction that wrote
+// the row as it was read): twin rows that share an id are still told apart,
+// and a row stored later in the place of a deleted one (the server uses the
+// place again) is never taken for it, so a mark or a delete touches exactly
+// the row that was relayed. The selects name the columns ROW_KEY and
+// ROW_VERSION.
 QStringList pendingItemsKeyed(const QString& tableKey, int slot, const QString& waiterCode);
 QStringList closeRequestsKeyed();
 // Every queue row waiting for the kitchen in slots 0 to 5 whose mesa matches
 // one of the account keys, with its row key, in the order the server keeps
 // them.
 QStringList pendingRowsKeyed(const QStringList& tableKeys);
+// One queue row as the relay read it: its id (absent when NULL), row key and
+// record version (absent for rows recorded before versions were read).
+struct QueueRow {
+    std::optional<int> id;
+    QString rowKey;
+    std::optional<qint64> version;
+};
 // Marks the queue row as transferred: update  mesa set mesa = 'EXCLUIR' where
-// id = '<id>' and rdb$db_key = x'<key>' (id is null for a row without one).
-QStringList markItemKeyed(std::optional<int> oldId, const QString& rowKey);
-// Marks many queue rows at once, each by its id and row key, as one block of
-// markItemKeyed statements that returns (column MARKED) how many rows they
-// changed in all.
-QStringList markItemsCounted(const QList<QPair<std::optional<int>, QString>>& rows);
-QStringList deleteRequestKeyed(std::optional<int> id, const QString& rowKey);
+// id = '<id>' and rdb$db_key = x'<key>' and rdb$record_version = <version>
+// (id is null for a row without one).
+QStringList markItemKeyed(const QueueRow& row);
+// Marks many queue rows at once, each as markItemKeyed does, as one block
+// that returns (column MARKED) how many rows they changed in all.
+QStringList markItemsCounted(const QList<QueueRow>& rows);
+QStringList deleteRequestKeyed(const QueueRow& row);
 
 // Draws count consecutive values of generator MESA at once; the result
 // column "teste" holds the last of them.

@@ -50,6 +50,8 @@ void ClosePass::run()
     for (requests.first(); !requests.eof(); requests.next()) {
         Request r;
         r.rowKey = RowKeyText(requests);
+        if (const QVariant version = requests.field(QStringLiteral("ROW_VERSION")); version.isValid())
+            r.rowVersion = version.toLongLong();
         if (requests.field(col(Q::kId)).isValid())
             r.id = requests.fieldAsInteger(col(Q::kId));
         r.mesa = requests.fieldAsText(col(Q::kMesaField));
@@ -58,13 +60,18 @@ void ClosePass::run()
     }
     requests.close();
 
-    // A bill whose request is no longer in the queue has nothing left to
-    // delete; once sent, it is finished.
+    // A bill whose request is no longer in the queue (a request stored later
+    // in its place is another one) has nothing left to delete; once sent, it
+    // is finished.
     QSet<QString> present;
-    for (const Request& r : waiting)
+    QSet<RelayJournal::Entry*> requested;
+    for (const Request& r : waiting) {
         present.insert(r.rowKey);
+        if (RelayJournal::Entry* entry = m_journal.entryForRequest(r.rowKey, r.rowVersion))
+            requested.insert(entry);
+    }
     for (RelayJournal::Entry* entry : m_journal.open(RelayJournal::Kind::Bill))
-        if (!present.contains(entry->requestKey) && entry->allSent()) {
+        if (!requested.contains(entry) && entry->allSent()) {
             m_journal.recordRequestDeleted(*entry);
             m_journal.closeIfFinished(*entry);
         }
@@ -80,7 +87,7 @@ void ClosePass::run()
                 throw;
             if (isLockConflict(e))
                 continue; // held by another transaction: the next cycle tries again
-            if (RelayJournal::Entry* entry = m_journal.entryForRequest(r.rowKey))
+            if (RelayJournal::Entry* entry = m_journal.entryForRequest(r.rowKey, r.rowVersion))
                 m_journal.recordFailure(*entry, ErrorText(e), m_ctx.clock.now());
             else
                 setAside(r, ErrorText(e));
@@ -91,7 +98,7 @@ void ClosePass::run()
 void ClosePass::handle(const Request& request)
 {
     const QDateTime now = m_ctx.clock.now();
-    if (RelayJournal::Entry* entry = m_journal.entryForRequest(request.rowKey)) {
+    if (RelayJournal::Entry* entry = m_journal.entryForRequest(request.rowKey, request.rowVersion)) {
         // The bill was recorded by an earlier cycle or run: it is sent only if
         // it has not gone out, then the request is deleted.
         if (!RelayJournal::due(*entry, now))
@@ -174,6 +181,7 @@ void ClosePass::billRequest(const Request& request)
         = Destination::parse(destination, Destination::Use::Bill).kind == Destination::Kind::None;
     entry.sends.append(RelayJournal::Send { destination, QString(), printsNothing });
     entry.requestKey = request.rowKey;
+    entry.requestVersion = request.rowVersion;
     entry.requestId = request.id;
     m_ctx.printBuffer = entry.document;
 
@@ -189,7 +197,7 @@ void ClosePass::billRequest(const Request& request)
 
     QList<RelayJournal::Entry> claimed { entry };
     m_journal.claim(claimed);
-    RelayJournal::Entry* recorded = m_journal.entryForRequest(request.rowKey);
+    RelayJournal::Entry* recorded = m_journal.entryForRequest(request.rowKey, request.rowVersion);
     if (!recorded)
         return;
     deliver(*recorded);
@@ -205,34 +213,23 @@ QDateTime ClosePass::now() const
 
 void ClosePass::deliver(RelayJournal::Entry& entry)
 {
-    RelayJournal::Send& send = entry.sends[0];
-    try {
-        if (!entry.fresh) {
-            const Delivery earlier { entry, 0, Destination::parse(send.destination, Destination::Use::Bill),
-                {} };
-            if (m_sinks.forKind(earlier.destination.kind).delivered(earlier)) {
-                m_journal.recordSent(entry, 0);
-                return;
-            }
-            // Sent again where the bill box points now.
-            send.destination = m_ctx.settings.destinationText(kBillBox);
-        }
-        const Delivery delivery { entry, 0, Destination::parse(send.destination, Destination::Use::Bill),
-            {} };
-        m_sinks.forKind(delivery.destination.kind).send(delivery);
+    // Sent where the bill box points now.
+    const QString destination = m_ctx.settings.destinationText(kBillBox);
+    const bool printsNothing
+        = Destination::parse(destination, Destination::Use::Bill).kind == Destination::Kind::None;
+    if (m_sender.send(entry, { RelayJournal::Send { destination, QString(), printsNothing } },
+            Destination::Use::Bill)) {
+        m_sender.flush();
         m_journal.recordSent(entry, 0);
         m_journal.recordSuccess(entry);
-    } catch (const std::exception& e) {
-        if (MeansConnectionLost(e))
-            throw;
-        m_journal.recordFailure(entry, ErrorText(e), m_ctx.clock.now());
     }
 }
 
 void ClosePass::finish(RelayJournal::Entry& entry)
 {
     Transaction tx(m_ctx.dbs.LogonP, Transaction::Mode::ReadWrite, 0);
-    m_ctx.dbs.erro.setSql(Statements::deleteRequestKeyed(entry.requestId, entry.requestKey));
+    m_ctx.dbs.erro.setSql(
+        Statements::deleteRequestKeyed({ entry.requestId, entry.requestKey, entry.requestVersion }));
     m_ctx.dbs.erro.execute(tx);
     tx.commit();
     // No row deleted: the request left the queue some other way; either way

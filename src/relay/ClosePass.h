@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "relay/BillSettingsReader.h"
+#include "relay/EntrySender.h"
 #include "relay/RelayJournal.h"
 #include "relay/RelayNotices.h"
 
@@ -28,7 +29,7 @@ public:
     ClosePass(RelayContext& ctx, RelayJournal& journal, DestinationSinks& sinks)
         : m_ctx(ctx)
         , m_journal(journal)
-        , m_sinks(sinks)
+        , m_sender(ctx, journal, sinks)
     {
     }
 
@@ -43,6 +44,7 @@ public:
 private:
     struct Request {
         QString rowKey;
+        std::optional<qint64> rowVersion;
         std::optional<int> id;
         QString mesa;
         QString quant;
@@ -63,7 +65,7 @@ private:
 
     RelayContext& m_ctx;
     RelayJournal& m_journal;
-    DestinationSinks& m_sinks;
+    EntrySender m_sender;
     // Holds the shop settings lines from one request to the next: a missing
     // file keeps the lines read last.
     BillSettingsReader m_billSettings;

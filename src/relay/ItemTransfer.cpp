@@ -1,5 +1,7 @@
 #include "relay/ItemTransfer.h"
 
+#include <cmath>
+
 #include "db/Databases.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
@@ -27,9 +29,23 @@ void CopyItem(Databases& dbs, const PendingItem& item, int newId, Transaction& s
     dbs.Atualiza.execute(suite);
 }
 
-quint64 MarkItemRow(Databases& dbs, std::optional<int> queueId, const QString& rowKey, Transaction& tx)
+QString SuiteRefusal(double valor, double quant)
 {
-    dbs.erro.setSql(Statements::markItemKeyed(queueId, rowKey));
+    // The suite keeps prices and quantities as double precision, written with
+    // three decimals; an amount of 10^15 or more (or no number at all) cannot
+    // be written so, and no price or quantity comes near it.
+    constexpr double kLargest = 1e15;
+    auto fits = [](double v) { return std::isfinite(v) && std::fabs(v) < kLargest; };
+    if (!fits(valor))
+        return QStringLiteral("valor fora do que o Zelbor aceita");
+    if (!fits(quant))
+        return QStringLiteral("quantidade fora do que o Zelbor aceita");
+    return QString();
+}
+
+quint64 MarkItemRow(Databases& dbs, const Statements::QueueRow& row, Transaction& tx)
+{
+    dbs.erro.setSql(Statements::markItemKeyed(row));
     dbs.erro.execute(tx);
     return dbs.erro.rowsAffected();
 }

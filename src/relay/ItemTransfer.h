@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Statements.h"
+
 #include <optional>
 
 #include <QString>
@@ -7,6 +9,12 @@
 struct Databases;
 struct PendingItem;
 class Transaction;
+
+// Why the suite cannot hold a queue row's amounts as they are, in the
+// operator's words; empty when it can. Such a row is never claimed: it stays
+// in the queue, listed with the rows the relay will never take, instead of
+// reaching the kitchen and never the bill.
+QString SuiteRefusal(double valor, double quant);
 
 // Draws count consecutive suite ids from generator MESA in one statement and
 // returns the first; the ids are first .. first + count - 1. Throws DbError
@@ -17,10 +25,10 @@ int DrawMesaIds(Databases& dbs, int count);
 // caller's suite transaction. Throws DbError.
 void CopyItem(Databases& dbs, const PendingItem& item, int newId, Transaction& suite);
 
-// Marks the queue row with that row key (and id) as transferred, inside the
-// caller's interface transaction; returns how many rows changed (1, or 0 when
-// the row is gone). Throws DbError.
-quint64 MarkItemRow(Databases& dbs, std::optional<int> queueId, const QString& rowKey, Transaction& tx);
+// Marks the queue row as transferred (by its id, row key and record version),
+// inside the caller's interface transaction; returns how many rows changed
+// (1, or 0 when the row read is gone). Throws DbError.
+quint64 MarkItemRow(Databases& dbs, const Statements::QueueRow& row, Transaction& tx);
 
 // Deletes the rows marked as transferred.
 void PurgeTransferred(Databases& dbs);

@@ -73,14 +73,6 @@ bool isPlainInteger(const QString& text)
     return true;
 }
 
-QStringList itemSummaries(const RelayJournal::Entry& entry)
-{
-    QStringList out;
-    for (const RelayJournal::Item& item : entry.items)
-        out.append(ItemSummary(item.row));
-    return out;
-}
-
 } // namespace
 
 QList<PendingItem> InArrivalOrder(QList<PendingItem> rows)
@@ -123,9 +115,10 @@ void KitchenPass::run(WalkMode mode)
         return;
 
     for (RelayJournal::Entry* entry : active) {
-        deliver(*entry);
+        m_sender.send(*entry, sendsOf(entry->slot), Destination::Use::Kitchen);
         m_ctx.yield();
     }
+    m_sender.flush();
     copyItems(active);
     // Entries finished by the marks leave the journal's open ones (and
     // memory) here; the others are tried again by later cycles.
@@ -217,9 +210,10 @@ void KitchenPass::addCombination(
     combination.waiterName = name;
     combination.slot = slot;
     // Rows an open ticket already holds are that ticket's; a row the walk
-    // gave an earlier combination (an account listed twice) is that one's.
+    // gave an earlier combination (an account listed twice) is that one's. A
+    // row the suite cannot hold is left in the queue.
     for (const PendingItem& item : rows) {
-        if (m_journal.holdsRow(item.rowKey) || m_taken.contains(item.rowKey))
+        if (m_journal.holdsRow(item) || m_taken.contains(item.rowKey) || !SuiteRefusal(item.valor, item.quant).isEmpty())
             continue;
         m_taken.insert(item.rowKey);
         combination.items.append(item);
@@ -444,6 +438,7 @@ void KitchenPass::claim()
             RelayJournal::Item item;
             item.position = i;
             item.rowKey = c.items[i].rowKey;
+            item.rowVersion = c.items[i].rowVersion;
             item.suiteId = nextId++;
             item.row = c.items[i];
             if (c.items[i].hasId)
@@ -474,59 +469,6 @@ void KitchenPass::claim()
     }
     m_journal.claim(entries, m_ctx.pause);
     m_found.clear();
-}
-
-// ---------------------------------------------------------------------------
-// Sends
-
-void KitchenPass::deliver(RelayJournal::Entry& entry)
-{
-    QString failure;
-    for (int i = 0; i < entry.sends.size(); ++i) {
-        RelayJournal::Send& send = entry.sends[i];
-        if (send.done)
-            continue;
-        try {
-            // A send an earlier run may have finished before it stopped is
-            // asked about first, where it went then.
-            if (!entry.fresh) {
-                const Delivery earlier { entry, i, Destination::parse(send.destination), send.portPath };
-                if (m_sinks.forKind(earlier.destination.kind).delivered(earlier)) {
-                    m_journal.noteSent(entry, i);
-                    continue;
-                }
-            }
-            // The destination is the box's text now: an operator who moved a
-            // slot to another printer sends what was set aside there.
-            if (entry.slot != kFirstSlot) {
-                const QList<RelayJournal::Send> now = sendsOf(entry.slot);
-                if (i < now.size()
-                    && (send.destination != now[i].destination || send.portPath != now[i].portPath)) {
-                    send.destination = now[i].destination;
-                    send.portPath = now[i].portPath;
-                    send.asRecorded = false;
-                }
-            }
-            const Delivery delivery { entry, i, Destination::parse(send.destination), send.portPath };
-            m_sinks.forKind(delivery.destination.kind).send(delivery);
-            m_journal.noteSent(entry, i);
-        } catch (const std::exception& e) {
-            if (MeansConnectionLost(e))
-                throw;
-            failure = ErrorText(e);
-            OutputFailure notice;
-            notice.when = m_ctx.clock.now();
-            notice.tableKey = entry.tableKey;
-            notice.waiter = entry.waiterName;
-            notice.slot = entry.slot;
-            notice.destination = send.destination;
-            notice.reason = failure;
-            notice.items = itemSummaries(entry);
-            m_ctx.notices.outputFailed(notice);
-        }
-    }
-    if (!failure.isEmpty())
-        m_journal.recordFailure(entry, failure, m_ctx.clock.now());
 }
 
 // ---------------------------------------------------------------------------
@@ -637,13 +579,11 @@ void KitchenPass::markItems(const QList<RelayJournal::Entry*>& entries)
     Query& q = m_ctx.dbs.erro;
     auto markOne = [&](const Mark& m) {
         try {
-            if (MarkItemRow(m_ctx.dbs, m.item->queueId, m.item->rowKey, tx) == 1)
-                done.append(m);
-            else if (!failures.contains(m.entry))
-                failures.insert(m.entry,
-                    QStringLiteral("O item \"%1\" foi copiado para o Zelbor, mas sua linha na fila dos "
-                                   "tablets não foi encontrada para ser marcada como enviada.")
-                        .arg(TrimText(m.item->row.nomep)));
+            // No row changed: the row read is gone from the queue (deleted,
+            // or changed and so another order); its copy is in the suite,
+            // so the item is done and its place in the queue released.
+            MarkItemRow(m_ctx.dbs, m.item->queueRow(), tx);
+            done.append(m);
         } catch (const DbError& e) {
             if (e.connectionLost())
                 throw;
@@ -661,9 +601,9 @@ void KitchenPass::markItems(const QList<RelayJournal::Entry*>& entries)
     for (qsizetype from = 0; from < marks.size(); from += kMarkBatch) {
         const QList<Mark> part = marks.mid(from, kMarkBatch);
         if (part.size() > 1) {
-            QList<QPair<std::optional<int>, QString>> rows;
+            QList<Statements::QueueRow> rows;
             for (const Mark& m : part)
-                rows.append({ m.item->queueId, m.item->rowKey });
+                rows.append(m.item->queueRow());
             q.setSql({ QStringLiteral("SAVEPOINT MARKS") });
             q.execute(tx);
             bool whole = false;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "relay/EntrySender.h"
 #include "relay/PendingItem.h"
 #include "relay/RelayJournal.h"
 
@@ -42,7 +43,7 @@ public:
     KitchenPass(RelayContext& ctx, RelayJournal& journal, DestinationSinks& sinks)
         : m_ctx(ctx)
         , m_journal(journal)
-        , m_sinks(sinks)
+        , m_sender(ctx, journal, sinks)
     {
     }
 
@@ -94,13 +95,12 @@ private:
 
     void claim();
     QList<RelayJournal::Send> sendsOf(int slot) const;
-    void deliver(RelayJournal::Entry& entry);
     void copyItems(const QList<RelayJournal::Entry*>& entries);
     void markItems(const QList<RelayJournal::Entry*>& entries);
 
     RelayContext& m_ctx;
     RelayJournal& m_journal;
-    DestinationSinks& m_sinks;
+    EntrySender m_sender;
     QList<Combination> m_found;
     QSet<QString> m_taken; // row keys the walk already gave a combination
 };

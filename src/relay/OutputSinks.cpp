@@ -1,16 +1,13 @@
 #include "relay/OutputSinks.h"
 
-#include <QFile>
-
 #include "output/OutputChannels.h"
 #include "relay/KitchenPass.h"
 #include "relay/RelayNotices.h"
-#include "text/Windows1252.h"
 
 void PrinterSink::send(const Delivery& d)
 {
-    const PrintedJob printed = m_outputs.printJob(d.destination.text, d.entry.document.font, d.entry.preamble,
-        d.entry.document.lines, d.entry.jobTitle(d.send));
+    const PrintedJob printed = m_outputs.printJob(
+        d.destination.text, d.entry.document.font, d.entry.preamble, d.lines, d.entry.jobTitle(d.send));
     SentJob job;
     job.title = d.entry.jobTitle(d.send);
     job.queue = printed.queue;
@@ -33,21 +30,10 @@ bool PrinterSink::delivered(const Delivery& d)
 
 void PortSink::send(const Delivery& d)
 {
-    m_outputs.printToPort(d.portPath, d.entry.document.lines);
-}
-
-bool PortSink::delivered(const Delivery& d)
-{
-    if (d.portPath.isEmpty())
-        return false;
-    QFile file(d.portPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray expected = Windows1252::encodeLines(d.entry.document.lines);
-    return file.size() == expected.size() && file.readAll() == expected;
+    m_outputs.printToPort(d.portPath, d.lines);
 }
 
 void ViewerSink::send(const Delivery& d)
 {
-    m_outputs.showInViewer(d.entry.document.text());
+    m_outputs.showInViewer(d.lines.join(QStringLiteral("\r\n")));
 }

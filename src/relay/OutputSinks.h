@@ -9,7 +9,7 @@ class RelayNotices;
 
 // An installed printer (the default one when none has the name). Each job
 // carries the entry's unique title, by which the print system is asked
-// whether a job of an interrupted run was accepted.
+// whether the job under way when a run stopped was accepted.
 class PrinterSink : public DestinationSink {
 public:
     PrinterSink(OutputChannels& outputs, RelayNotices& notices)
@@ -21,14 +21,16 @@ public:
     // it has printed.
     void send(const Delivery& delivery) override;
     bool delivered(const Delivery& delivery) override;
+    bool recordsEachSend() const override { return true; }
 
 private:
     OutputChannels& m_outputs;
     RelayNotices& m_notices;
 };
 
-// A text file on the slot's port or share path, replaced by every ticket. A
-// file that holds exactly the ticket's bytes was written.
+// A text file on the slot's port or share path, replaced by every ticket; or
+// a device or share that cannot be read back. Whether a send reached it is
+// never asked of the path: the journal's record of each send tells.
 class PortSink : public DestinationSink {
 public:
     explicit PortSink(OutputChannels& outputs)
@@ -36,7 +38,8 @@ public:
     {
     }
     void send(const Delivery& delivery) override;
-    bool delivered(const Delivery& delivery) override;
+    bool delivered(const Delivery&) override { return false; }
+    bool recordsEachSend() const override { return true; }
 
 private:
     OutputChannels& m_outputs;

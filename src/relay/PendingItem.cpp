@@ -46,6 +46,8 @@ QList<PendingItem> ReadPendingItems(Query& query)
         item.hasId = query.field(col(Q::kId)).isValid();
         if (query.hasField(QStringLiteral("ROW_KEY")))
             item.rowKey = RowKeyText(query);
+        if (query.hasField(QStringLiteral("ROW_VERSION")))
+            item.rowVersion = query.field(QStringLiteral("ROW_VERSION")).toLongLong();
         item.mesa = query.fieldAsText(col(Q::kMesaField));
         item.quant = query.fieldAsFloat(col(Q::kQuant));
         item.codigo = query.fieldAsText(col(Q::kCodigo));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QList>
 #include <QString>
 
@@ -20,6 +22,10 @@ struct PendingItem {
     // The row's RDB$DB_KEY as 16 hex digits, when the selection named it
     // (column ROW_KEY): it tells twin rows with the same id apart.
     QString rowKey;
+    // The row's RDB$RECORD_VERSION when the selection named it (column
+    // ROW_VERSION): with the row key, the row's identity. A row the server
+    // stored later in the place of a deleted one has another version.
+    std::optional<qint64> rowVersion;
 };
 
 // The hex text of a row key column as the query read it.

@@ -1,5 +1,9 @@
 #include "relay/QueueReport.h"
 
+#include <limits>
+
+#include "relay/ItemTransfer.h"
+
 #include <QSet>
 
 #include "db/Databases.h"
@@ -46,6 +50,10 @@ QString StuckReasonText(StuckReason reason)
         return QStringLiteral("garçom não cadastrado");
     case StuckReason::BadSlot:
         return QStringLiteral("impressora fora de 0 a 5");
+    case StuckReason::SuiteRefusesValue:
+        return SuiteRefusal(std::numeric_limits<double>::infinity(), 0);
+    case StuckReason::SuiteRefusesQuantity:
+        return SuiteRefusal(0, std::numeric_limits<double>::infinity());
     }
     return {};
 }
@@ -112,6 +120,10 @@ QueueFigures ClassifyQueue(
             stuck.reasons.append(StuckReason::UnknownWaiter);
         if (!isSlot(row.imp))
             stuck.reasons.append(StuckReason::BadSlot);
+        if (!SuiteRefusal(row.valor, 0).isEmpty())
+            stuck.reasons.append(StuckReason::SuiteRefusesValue);
+        if (!SuiteRefusal(0, row.quant).isEmpty())
+            stuck.reasons.append(StuckReason::SuiteRefusesQuantity);
         if (stuck.reasons.isEmpty())
             ++figures.waitingItems;
         else
@@ -145,7 +157,7 @@ QueueFigures QueueReport::read()
     waiters.close();
 
     Query queue(m_dbs.LogonP, QStringLiteral("QueueReportQueue"));
-    queue.setSql({ QStringLiteral("select id, mesa, imp, COZINHA, vend, Nomep, Quant from mesa") });
+    queue.setSql({ QStringLiteral("select id, mesa, imp, COZINHA, vend, Nomep, Quant, Valor from mesa") });
     queue.open();
     QList<QueueRow> rows;
     for (queue.first(); !queue.eof(); queue.next()) {
@@ -162,6 +174,8 @@ QueueFigures QueueReport::read()
         // A quantity that is no number lists as 0; the relay reports it itself.
         const QVariant quant = queue.field(QStringLiteral("Quant"));
         row.quant = quant.canConvert<double>() ? quant.toDouble() : 0.0;
+        const QVariant valor = queue.field(QStringLiteral("Valor"));
+        row.valor = valor.canConvert<double>() ? valor.toDouble() : 0.0;
         rows.append(row);
     }
     queue.close();

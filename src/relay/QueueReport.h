@@ -22,6 +22,7 @@ struct QueueRow {
     bool hasVend = true;
     QString nomep;
     double quant = 0;
+    double valor = 0;
 };
 
 // Why the relay will never take a kitchen row of the queue.
@@ -29,6 +30,8 @@ enum class StuckReason {
     UnknownTable, // its mesa is no open account's table key
     UnknownWaiter, // its vend is no waiter's codigo
     BadSlot, // its imp is not one of 0 to 5
+    SuiteRefusesValue, // its price is out of what the suite holds
+    SuiteRefusesQuantity, // its quantity is out of what the suite holds
 };
 
 // The operator's words for a reason.

@@ -34,8 +34,12 @@ void RelayCycle::run()
     guarded([this] { PurgeTransferred(m_ctx.dbs); });
     guarded([this] { m_close.run(); });
     reportProblems();
-    if (first)
+    if (first) {
+        // The journal's tables may be what failed (dropped meanwhile): the
+        // next cycle checks them and makes them again.
+        m_journal.checkOnNextLoad();
         std::rethrow_exception(first);
+    }
 }
 
 bool RelayCycle::runReported()

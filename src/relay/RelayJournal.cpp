@@ -7,6 +7,7 @@
 #include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "relay/ConferenceBill.h"
 #include "text/Formatting.h"
 
 namespace {
@@ -17,7 +18,7 @@ constexpr int kLiteralPart = 8000;
 constexpr int kMaxFailurePause = 60;
 constexpr int kErrorLength = 1000;
 
-const QStringList kSchema = {
+const QString kCreateTicket = {
     QStringLiteral("CREATE TABLE RELAY_TICKET (\n"
                    "  ID BIGINT NOT NULL PRIMARY KEY,\n"
                    "  KIND CHAR(1) NOT NULL,\n"
@@ -37,7 +38,10 @@ const QStringList kSchema = {
                    "  DEST2 VARCHAR(1000) CHARACTER SET WIN1252,\n"
                    "  PORT2 VARCHAR(1000) CHARACTER SET WIN1252,\n"
                    "  SENT2 INTEGER,\n"
+                   "  BEGUN1 INTEGER,\n"
+                   "  BEGUN2 INTEGER,\n"
                    "  REQUEST_KEY VARCHAR(16),\n"
+                   "  REQUEST_VERSION BIGINT,\n"
                    "  REQUEST_ID INTEGER,\n"
                    "  REQUEST_DELETED INTEGER,\n"
                    "  STATE INTEGER NOT NULL,\n"
@@ -45,10 +49,13 @@ const QStringList kSchema = {
                    "  ERROR VARCHAR(1000) CHARACTER SET WIN1252,\n"
                    "  FAILURES INTEGER,\n"
                    "  NEXT_TRY TIMESTAMP)"),
+};
+const QString kCreateItem = {
     QStringLiteral("CREATE TABLE RELAY_ITEM (\n"
                    "  TICKET_ID BIGINT NOT NULL,\n"
                    "  POS INTEGER NOT NULL,\n"
                    "  ROW_KEY VARCHAR(16) NOT NULL,\n"
+                   "  ROW_VERSION BIGINT,\n"
                    "  SUITE_ID INTEGER NOT NULL,\n"
                    "  QUEUE_ID INTEGER,\n"
                    "  MESA VARCHAR(1000) CHARACTER SET WIN1252,\n"
@@ -61,9 +68,25 @@ const QStringList kSchema = {
                    "  VEND_TEXT VARCHAR(100) CHARACTER SET WIN1252,\n"
                    "  DONE INTEGER NOT NULL,\n"
                    "  PRIMARY KEY (TICKET_ID, POS))"),
-    QStringLiteral("CREATE INDEX RELAY_TICKET_CREATED ON RELAY_TICKET (CREATED)"),
-    QStringLiteral("CREATE GENERATOR RELAY_TICKET_ID"),
 };
+const QString kCreateIndex = QStringLiteral("CREATE INDEX RELAY_TICKET_CREATED ON RELAY_TICKET (CREATED)");
+
+// Columns added after the first journals were made: an older journal gets
+// them when the program starts.
+struct AddedColumn {
+    const char* table;
+    const char* column;
+    const char* type;
+};
+constexpr AddedColumn kAddedColumns[] = {
+    { "RELAY_TICKET", "BEGUN1", "INTEGER" },
+    { "RELAY_TICKET", "BEGUN2", "INTEGER" },
+    { "RELAY_TICKET", "REQUEST_VERSION", "BIGINT" },
+    { "RELAY_ITEM", "ROW_VERSION", "BIGINT" },
+};
+
+// What a column of texts holds at most.
+constexpr int kTextColumn = 1000;
 
 // Texts of the journal are stored escaped, so that every line, control
 // characters included, reads back exactly: a backslash doubled, a character
@@ -79,6 +102,21 @@ QString escaped(const QString& text)
             out.append(QStringLiteral("\\x%1").arg(c.unicode(), 2, 16, QLatin1Char('0')));
         else
             out.append(c);
+    }
+    return out;
+}
+
+// The escaped text cut to what a column holds, never inside an escape: a
+// value too long for its column (a port path, a name) cannot keep a ticket
+// from being recorded.
+QString fitted(const QString& text, int length = kTextColumn)
+{
+    QString out;
+    for (QChar c : text) {
+        const QString one = escaped(QString(c));
+        if (out.size() + one.size() > length)
+            break;
+        out.append(one);
     }
     return out;
 }
@@ -153,6 +191,40 @@ QString kindCode(RelayJournal::Kind kind)
     return kind == RelayJournal::Kind::Bill ? QStringLiteral("B") : QStringLiteral("K");
 }
 
+// A stored printer control line counts only when it is one the settings
+// make (the bill's control codes); anything else is dropped.
+QStringList trustedPreamble(const QStringList& stored)
+{
+    QStringList out;
+    for (const QString& line : stored)
+        for (const char* code : { "1", "2", "3" })
+            if (line == BillControlLine(QString::fromLatin1(code)) && !line.isEmpty()) {
+                out.append(line);
+                break;
+            }
+    return out;
+}
+
+std::optional<qint64> optionalBig(const Query& q, const QString& name)
+{
+    const QVariant v = q.field(name);
+    if (!v.isValid())
+        return std::nullopt;
+    return v.toLongLong();
+}
+
+QString optionalBigText(std::optional<qint64> value)
+{
+    return value ? QString::number(*value) : QStringLiteral("NULL");
+}
+
+// The key under which an open entry holds a queue row: its row key and
+// record version; rows recorded without a version by their key alone.
+QString identity(const QString& rowKey, std::optional<qint64> version)
+{
+    return version ? rowKey + QLatin1Char('/') + QString::number(*version) : rowKey;
+}
+
 RelayJournal::Entry readEntry(const Query& q)
 {
     RelayJournal::Entry e;
@@ -166,16 +238,28 @@ RelayJournal::Entry readEntry(const Query& q)
     e.slot = q.fieldAsInteger(QStringLiteral("SLOT"));
     e.document.font.pointSize = q.fieldAsInteger(QStringLiteral("FONT_SIZE"));
     const QString preamble = q.fieldAsText(QStringLiteral("PREAMBLE"));
+    // Printer control bytes come from the settings only: a row written into
+    // the journal by someone else cannot send them to a printer.
     if (!preamble.isEmpty())
-        e.preamble = splitLines(preamble, static_cast<int>(preamble.count(QLatin1Char('\n'))) + 1);
-    e.document.lines
-        = splitLines(q.fieldAsText(QStringLiteral("DOC")), q.fieldAsInteger(QStringLiteral("LINE_COUNT")));
+        e.preamble = trustedPreamble(
+            splitLines(preamble, static_cast<int>(preamble.count(QLatin1Char('\n'))) + 1));
+    const int lineCount = std::clamp(q.fieldAsInteger(QStringLiteral("LINE_COUNT")), 0, 100000);
+    for (const QString& line : splitLines(q.fieldAsText(QStringLiteral("DOC")), lineCount))
+        e.document.lines.append(BlankControlCharacters(line));
     const int sends = q.fieldAsInteger(QStringLiteral("SENDS"));
-    for (int i = 1; i <= sends && i <= 2; ++i)
-        e.sends.append(RelayJournal::Send { unescaped(q.fieldAsText(QStringLiteral("DEST%1").arg(i))),
-            unescaped(q.fieldAsText(QStringLiteral("PORT%1").arg(i))),
-            q.fieldAsInteger(QStringLiteral("SENT%1").arg(i)) != 0 });
+    for (int i = 1; i <= sends && i <= 2; ++i) {
+        RelayJournal::Send send;
+        send.destination = unescaped(q.fieldAsText(QStringLiteral("DEST%1").arg(i)));
+        send.portPath = unescaped(q.fieldAsText(QStringLiteral("PORT%1").arg(i)));
+        send.done = q.fieldAsInteger(QStringLiteral("SENT%1").arg(i)) != 0;
+        // A journal from before sends were recorded one by one says nothing
+        // of them: such a send counts as in doubt.
+        const QVariant begun = q.field(QStringLiteral("BEGUN%1").arg(i));
+        send.begun = !send.done && (!begun.isValid() || begun.toLongLong() != 0);
+        e.sends.append(send);
+    }
     e.requestKey = q.fieldAsText(QStringLiteral("REQUEST_KEY"));
+    e.requestVersion = optionalBig(q, QStringLiteral("REQUEST_VERSION"));
     if (q.field(QStringLiteral("REQUEST_ID")).isValid())
         e.requestId = q.fieldAsInteger(QStringLiteral("REQUEST_ID"));
     e.requestDeleted = q.fieldAsInteger(QStringLiteral("REQUEST_DELETED")) != 0;
@@ -191,6 +275,7 @@ RelayJournal::Item readItem(const Query& q)
     RelayJournal::Item it;
     it.position = q.fieldAsInteger(QStringLiteral("POS"));
     it.rowKey = q.fieldAsText(QStringLiteral("ROW_KEY"));
+    it.rowVersion = optionalBig(q, QStringLiteral("ROW_VERSION"));
     it.suiteId = q.fieldAsInteger(QStringLiteral("SUITE_ID"));
     if (q.field(QStringLiteral("QUEUE_ID")).isValid())
         it.queueId = q.fieldAsInteger(QStringLiteral("QUEUE_ID"));
@@ -221,10 +306,18 @@ int RetryPauseSeconds(int failures)
 
 QString RelayJournal::Entry::jobTitle(int send) const
 {
-    return QStringLiteral("Zelbor Tablet %1 %2-%3")
-        .arg(kind == Kind::Bill ? QStringLiteral("conta") : QStringLiteral("pedido"))
-        .arg(id)
-        .arg(send + 1);
+    QString title = QStringLiteral("Zelbor Tablet %1 %2-%3")
+                        .arg(kind == Kind::Bill ? QStringLiteral("conta") : QStringLiteral("pedido"))
+                        .arg(id)
+                        .arg(send + 1);
+    if (!instance.isEmpty())
+        title += QLatin1Char(' ') + instance;
+    return title;
+}
+
+QString RelayJournal::possibleRepeatLine()
+{
+    return QStringLiteral("*** POSSÍVEL REPETIÇÃO ***");
 }
 
 bool RelayJournal::Entry::allSent() const
@@ -252,36 +345,144 @@ RelayJournal::RelayJournal(Connection& interfaceDb)
 void RelayJournal::reset()
 {
     m_loaded = false;
+    m_check = false;
     m_open.clear();
     m_rowOwners.clear();
+    m_returned.clear();
+    m_unrecordedSends.clear();
+    m_unrecordedDone.clear();
+}
+
+void RelayJournal::checkOnNextLoad()
+{
+    if (m_loaded)
+        m_check = true;
 }
 
 void RelayJournal::load()
 {
-    if (m_loaded)
+    if (m_loaded && !m_check)
         return;
-    ensureTables();
-    readOpen();
+    const bool made = ensureTables();
+    if (!m_loaded) {
+        readInstance();
+        readOpen();
+    } else if (made) {
+        // The tables went away while the program ran: what it holds open is
+        // written again, so that nothing begun is lost or done twice.
+        rewriteOpen();
+    }
     m_loaded = true;
+    m_check = false;
 }
 
-void RelayJournal::ensureTables()
+bool RelayJournal::ensureTables()
 {
     Query q(m_db, QStringLiteral("RelayJournal"));
-    q.setSql({ QStringLiteral("select count(*) as N from rdb$relations where rdb$relation_name in "
-                              "('RELAY_TICKET', 'RELAY_ITEM')") });
+    q.setSql({ QStringLiteral("select trim(rdb$relation_name) || '.' || trim(rdb$field_name) as NAME "
+                              "from rdb$relation_fields where rdb$relation_name in ('RELAY_TICKET', "
+                              "'RELAY_ITEM') union all select 'GENERATOR' from rdb$generators where "
+                              "rdb$generator_name = 'RELAY_TICKET_ID'") });
     q.open();
-    if (q.fieldAsInteger(QStringLiteral("N")) == 2)
-        return;
-    for (const QString& statement : kSchema) {
+    QSet<QString> names;
+    for (q.first(); !q.eof(); q.next())
+        names.insert(q.fieldAsText(QStringLiteral("NAME")).trimmed());
+    q.close();
+    auto has = [&names](const QString& prefix) {
+        return std::any_of(
+            names.begin(), names.end(), [&](const QString& n) { return n.startsWith(prefix); });
+    };
+    auto run = [&q](const QString& statement) {
         q.setSql({ statement });
         try {
             q.execute();
         } catch (const DbError&) {
             // A part made by an earlier, interrupted start: whatever is still
-            // missing shows in the reads below.
+            // missing shows in the statements that use it.
         }
+    };
+    bool made = false;
+    if (!has(QStringLiteral("RELAY_TICKET."))) {
+        run(kCreateTicket);
+        run(kCreateIndex);
+        made = true;
     }
+    if (!has(QStringLiteral("RELAY_ITEM."))) {
+        run(kCreateItem);
+        made = true;
+    }
+    for (const AddedColumn& c : kAddedColumns) {
+        const QString table = QString::fromLatin1(c.table);
+        if (has(table + QLatin1Char('.')) && !names.contains(table + QLatin1Char('.') + QLatin1String(c.column)))
+            run(QStringLiteral("ALTER TABLE %1 ADD %2 %3").arg(table, QLatin1String(c.column), QLatin1String(c.type)));
+    }
+    if (!names.contains(QStringLiteral("GENERATOR"))) {
+        // A generator made again starts after the highest id in use.
+        run(QStringLiteral("CREATE GENERATOR RELAY_TICKET_ID"));
+        qint64 highest = 0;
+        for (const Entry& e : m_open)
+            highest = std::max(highest, e.id);
+        try {
+            q.setSql({ QStringLiteral("select coalesce(max(ID), 0) as N from RELAY_TICKET") });
+            q.open();
+            highest = std::max(highest, q.field(QStringLiteral("N")).toLongLong());
+            q.close();
+        } catch (const DbError&) {
+        }
+        run(QStringLiteral("SET GENERATOR RELAY_TICKET_ID TO %1").arg(highest));
+        made = true;
+    }
+    return made;
+}
+
+void RelayJournal::readInstance()
+{
+    // The creation time of the interface database: a restore from a backup
+    // and a database made again both renew it, so job titles of an earlier
+    // life of the journal are never taken for this one's.
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    q.setSql({ QStringLiteral("select MON$CREATION_DATE as CREATED from MON$DATABASE") });
+    q.open();
+    const QDateTime created = q.field(QStringLiteral("CREATED")).toDateTime();
+    q.close();
+    m_instance = created.isValid()
+        ? QString::number(created.toMSecsSinceEpoch(), 36)
+        : QString();
+}
+
+void RelayJournal::rewriteOpen()
+{
+    // Each table is written whole for every entry: a table that survived
+    // keeps its rows, so only the missing one is filled.
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    q.setSql({ QStringLiteral("select (select count(*) from RELAY_TICKET) as T, (select count(*) from "
+                              "RELAY_ITEM) as I from rdb$database") });
+    q.open();
+    const bool tickets = q.fieldAsInteger(QStringLiteral("T")) == 0;
+    const bool items = q.fieldAsInteger(QStringLiteral("I")) == 0;
+    q.close();
+    QStringList statements;
+    for (const Entry& e : m_open)
+        for (const QString& st : insertStatements(e))
+            if ((tickets && !st.startsWith(QLatin1String("insert into RELAY_ITEM")))
+                || (items && st.startsWith(QLatin1String("insert into RELAY_ITEM"))))
+                statements.append(st);
+    if (statements.isEmpty())
+        return;
+    Transaction tx(m_db, Transaction::Mode::ReadWrite, 5);
+    const Batch batch(statements);
+    for (int b = 0; b < batch.blockCount(); ++b)
+        batch.run(b, q, tx);
+    tx.commit();
+}
+
+void RelayJournal::own(const Entry& e)
+{
+    for (const Item& it : e.items)
+        if (!it.done)
+            m_rowOwners.insert(identity(it.rowKey, it.rowVersion), e.id);
+    if (!e.requestKey.isEmpty())
+        m_rowOwners.insert(identity(e.requestKey, e.requestVersion), e.id);
 }
 
 void RelayJournal::readOpen()
@@ -294,26 +495,23 @@ void RelayJournal::readOpen()
     q.open(tx);
     for (q.first(); !q.eof(); q.next()) {
         Entry e = readEntry(q);
+        e.instance = m_instance;
         m_open.insert(e.id, e);
-        if (!e.requestKey.isEmpty())
-            m_rowOwners.insert(e.requestKey, e.id);
     }
-    if (m_open.isEmpty())
-        return;
-    q.setSql({ QStringLiteral("select i.* from RELAY_ITEM i join RELAY_TICKET t on t.ID = i.TICKET_ID "
-                              "where t.STATE = 0 order by i.TICKET_ID, i.POS") });
-    q.open(tx);
-    for (q.first(); !q.eof(); q.next()) {
-        const qint64 ticket = q.field(QStringLiteral("TICKET_ID")).toLongLong();
-        auto it = m_open.find(ticket);
-        if (it == m_open.end())
-            continue;
-        Item item = readItem(q);
-        if (!item.done)
-            m_rowOwners.insert(item.rowKey, ticket);
-        it->items.append(item);
+    if (!m_open.isEmpty()) {
+        q.setSql({ QStringLiteral("select i.* from RELAY_ITEM i join RELAY_TICKET t on t.ID = i.TICKET_ID "
+                                  "where t.STATE = 0 order by i.TICKET_ID, i.POS") });
+        q.open(tx);
+        for (q.first(); !q.eof(); q.next()) {
+            const qint64 ticket = q.field(QStringLiteral("TICKET_ID")).toLongLong();
+            auto it = m_open.find(ticket);
+            if (it != m_open.end())
+                it->items.append(readItem(q));
+        }
     }
     tx.commit();
+    for (const Entry& e : m_open)
+        own(e);
 }
 
 QList<RelayJournal::Entry*> RelayJournal::open(Kind kind)
@@ -334,14 +532,17 @@ QList<const RelayJournal::Entry*> RelayJournal::open(Kind kind) const
     return entries;
 }
 
-bool RelayJournal::holdsRow(const QString& rowKey) const
+bool RelayJournal::holdsRow(const PendingItem& row) const
 {
-    return m_rowOwners.contains(rowKey);
+    // Entries recorded before versions were read hold a row by its key.
+    return m_rowOwners.contains(identity(row.rowKey, row.rowVersion)) || m_rowOwners.contains(row.rowKey);
 }
 
-RelayJournal::Entry* RelayJournal::entryForRequest(const QString& rowKey)
+RelayJournal::Entry* RelayJournal::entryForRequest(const QString& rowKey, std::optional<qint64> version)
 {
-    const auto owner = m_rowOwners.constFind(rowKey);
+    auto owner = m_rowOwners.constFind(identity(rowKey, version));
+    if (owner == m_rowOwners.constEnd())
+        owner = m_rowOwners.constFind(rowKey);
     if (owner == m_rowOwners.constEnd())
         return nullptr;
     Entry* entry = find(*owner);
@@ -352,6 +553,60 @@ RelayJournal::Entry* RelayJournal::find(qint64 id)
 {
     auto it = m_open.find(id);
     return it == m_open.end() ? nullptr : &it.value();
+}
+
+QStringList RelayJournal::insertStatements(const Entry& e) const
+{
+    QStringList statements;
+    const QString doc = joinedLines(e.document.lines);
+    QString send[2][4];
+    for (int i = 0; i < 2; ++i) {
+        if (i < e.sends.size()) {
+            send[i][0] = quoted(fitted(e.sends[i].destination));
+            send[i][1] = quoted(fitted(e.sends[i].portPath));
+            send[i][2] = e.sends[i].done ? QStringLiteral("1") : QStringLiteral("0");
+            send[i][3] = e.sends[i].begun ? QStringLiteral("1") : QStringLiteral("0");
+        } else {
+            send[i][0] = send[i][1] = QStringLiteral("NULL");
+            send[i][2] = QStringLiteral("1");
+            send[i][3] = QStringLiteral("0");
+        }
+    }
+    statements.append(
+        QStringLiteral("insert into RELAY_TICKET (ID, KIND, CREATED, TABLE_KEY, WAITER_CODE, WAITER_NAME, "
+                       "SLOT, FONT_SIZE, PREAMBLE, LINE_COUNT, DOC, SENDS, DEST1, PORT1, SENT1, BEGUN1, DEST2, "
+                       "PORT2, SENT2, BEGUN2, REQUEST_KEY, REQUEST_VERSION, REQUEST_ID, REQUEST_DELETED, STATE, "
+                       "DISMISSED, FAILURES, ERROR, NEXT_TRY) values (")
+        + QStringList { QString::number(e.id), quoted(kindCode(e.kind)), stamp(e.created),
+            quoted(fitted(e.tableKey)), quoted(fitted(e.waiterCode, 100)), quoted(fitted(e.waiterName)),
+            QString::number(e.slot), QString::number(e.document.font.pointSize),
+            quoted(joinedLines(e.preamble).left(kTextColumn)), QString::number(e.document.lines.size()),
+            quoted(doc.left(kLiteralPart)), QString::number(e.sends.size()), send[0][0], send[0][1],
+            send[0][2], send[0][3], send[1][0], send[1][1], send[1][2], send[1][3],
+            e.requestKey.isEmpty() ? QStringLiteral("NULL") : quoted(fitted(e.requestKey, 16)),
+            optionalBigText(e.requestVersion), optionalInt(e.requestId),
+            e.requestDeleted ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("0"),
+            e.dismissed ? QStringLiteral("1") : QStringLiteral("0"), QString::number(e.failures),
+            quoted(fitted(e.error)), stamp(e.nextTry) }
+              .join(QLatin1Char(','))
+        + QLatin1Char(')'));
+    for (qsizetype from = kLiteralPart; from < doc.size(); from += kLiteralPart)
+        statements.append(QStringLiteral("update RELAY_TICKET set DOC = DOC || %1 where ID = %2")
+                              .arg(quoted(doc.mid(from, kLiteralPart)))
+                              .arg(e.id));
+    for (const Item& it : e.items)
+        statements.append(
+            QStringLiteral("insert into RELAY_ITEM (TICKET_ID, POS, ROW_KEY, ROW_VERSION, SUITE_ID, QUEUE_ID, "
+                           "MESA, CODIGO, NOMEP, TEXTO, QUANT, VALOR, VEND, VEND_TEXT, DONE) values (")
+            + QStringList { QString::number(e.id), QString::number(it.position), quoted(fitted(it.rowKey, 16)),
+                optionalBigText(it.rowVersion), QString::number(it.suiteId), optionalInt(it.queueId),
+                quoted(fitted(it.row.mesa)), quoted(fitted(it.row.codigo)), quoted(fitted(it.row.nomep)),
+                quoted(fitted(it.row.texto)), number(it.row.quant), number(it.row.valor),
+                QString::number(it.row.vend), quoted(fitted(it.row.vendText, 100)),
+                it.done ? QStringLiteral("1") : QStringLiteral("0") }
+                  .join(QLatin1Char(','))
+            + QLatin1Char(')'));
+    return statements;
 }
 
 void RelayJournal::claim(QList<Entry>& entries, const std::function<void()>& pause)
@@ -370,50 +625,8 @@ void RelayJournal::claim(QList<Entry>& entries, const std::function<void()>& pau
     for (Entry& e : entries) {
         e.id = next++;
         e.fresh = true;
-        const QString doc = joinedLines(e.document.lines);
-        QString send[2][3];
-        for (int i = 0; i < 2; ++i) {
-            if (i < e.sends.size()) {
-                send[i][0] = quoted(escaped(e.sends[i].destination));
-                send[i][1] = quoted(escaped(e.sends[i].portPath));
-                send[i][2] = e.sends[i].done ? QStringLiteral("1") : QStringLiteral("0");
-            } else {
-                send[i][0] = send[i][1] = QStringLiteral("NULL");
-                send[i][2] = QStringLiteral("1");
-            }
-        }
-        statements.append(
-            QStringLiteral(
-                "insert into RELAY_TICKET (ID, KIND, CREATED, TABLE_KEY, WAITER_CODE, WAITER_NAME, "
-                "SLOT, FONT_SIZE, PREAMBLE, LINE_COUNT, DOC, SENDS, DEST1, PORT1, SENT1, DEST2, PORT2, "
-                "SENT2, REQUEST_KEY, REQUEST_ID, REQUEST_DELETED, STATE, DISMISSED, FAILURES) values (")
-            + QStringList { QString::number(e.id), quoted(kindCode(e.kind)), stamp(e.created),
-                quoted(escaped(e.tableKey)), quoted(escaped(e.waiterCode)), quoted(escaped(e.waiterName)),
-                QString::number(e.slot), QString::number(e.document.font.pointSize),
-                quoted(joinedLines(e.preamble)), QString::number(e.document.lines.size()),
-                quoted(doc.left(kLiteralPart)), QString::number(e.sends.size()), send[0][0], send[0][1],
-                send[0][2], send[1][0], send[1][1], send[1][2],
-                e.requestKey.isEmpty() ? QStringLiteral("NULL") : quoted(e.requestKey),
-                optionalInt(e.requestId), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
-                QStringLiteral("0") }
-                  .join(QLatin1Char(','))
-            + QLatin1Char(')'));
-        for (qsizetype from = kLiteralPart; from < doc.size(); from += kLiteralPart)
-            statements.append(QStringLiteral("update RELAY_TICKET set DOC = DOC || %1 where ID = %2")
-                                  .arg(quoted(doc.mid(from, kLiteralPart)))
-                                  .arg(e.id));
-        for (const Item& it : e.items)
-            statements.append(
-                QStringLiteral("insert into RELAY_ITEM (TICKET_ID, POS, ROW_KEY, SUITE_ID, QUEUE_ID, MESA, "
-                               "CODIGO, NOMEP, TEXTO, QUANT, VALOR, VEND, VEND_TEXT, DONE) values (")
-                + QStringList { QString::number(e.id), QString::number(it.position), quoted(it.rowKey),
-                    QString::number(it.suiteId), optionalInt(it.queueId), quoted(escaped(it.row.mesa)),
-                    quoted(escaped(it.row.codigo)), quoted(escaped(it.row.nomep)),
-                    quoted(escaped(it.row.texto)), number(it.row.quant), number(it.row.valor),
-                    QString::number(it.row.vend), quoted(escaped(it.row.vendText)),
-                    it.done ? QStringLiteral("1") : QStringLiteral("0") }
-                      .join(QLatin1Char(','))
-                + QLatin1Char(')'));
+        e.instance = m_instance;
+        statements.append(insertStatements(e));
     }
     // One transaction, sent in few round trips.
     const Batch batch(statements);
@@ -426,12 +639,71 @@ void RelayJournal::claim(QList<Entry>& entries, const std::function<void()>& pau
 
     for (Entry& e : entries) {
         m_open.insert(e.id, e);
-        for (const Item& it : e.items)
-            if (!it.done)
-                m_rowOwners.insert(it.rowKey, e.id);
-        if (!e.requestKey.isEmpty())
-            m_rowOwners.insert(e.requestKey, e.id);
+        own(e);
     }
+}
+
+void RelayJournal::beginSend(Entry& entry, int send)
+{
+    Send& s = entry.sends[send];
+    QStringList statements;
+    for (const auto& [id, index] : m_returned)
+        if (const Entry* e = find(id); e && index < e->sends.size())
+            statements.append(sentStatement(*e, index));
+    statements.append(QStringLiteral("update RELAY_TICKET set BEGUN%1 = 1, DEST%1 = %2, PORT%1 = %3 where ID = %4")
+                          .arg(send + 1)
+                          .arg(quoted(fitted(s.destination)), quoted(fitted(s.portPath)))
+                          .arg(entry.id));
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    Transaction tx(m_db, Transaction::Mode::ReadWrite, 5);
+    const Batch batch(statements);
+    for (int b = 0; b < batch.blockCount(); ++b)
+        batch.run(b, q, tx);
+    tx.commit();
+    for (const auto& key : m_returned)
+        m_unrecordedSends.remove(key);
+    m_returned.clear();
+    s.begun = true;
+    s.asRecorded = true;
+}
+
+void RelayJournal::sendReturned(Entry& entry, int send)
+{
+    entry.sends[send].done = true;
+    entry.sends[send].begun = false;
+    m_returned.append({ entry.id, send });
+    m_unrecordedSends.insert({ entry.id, send });
+}
+
+void RelayJournal::flushSends()
+{
+    if (m_returned.isEmpty())
+        return;
+    QStringList statements;
+    for (const auto& [id, index] : m_returned)
+        if (const Entry* e = find(id); e && index < e->sends.size())
+            statements.append(sentStatement(*e, index));
+    if (!statements.isEmpty()) {
+        Query q(m_db, QStringLiteral("RelayJournal"));
+        Transaction tx(m_db, Transaction::Mode::ReadWrite, 5);
+        const Batch batch(statements);
+        for (int b = 0; b < batch.blockCount(); ++b)
+            batch.run(b, q, tx);
+        tx.commit();
+    }
+    for (const auto& [id, index] : m_returned) {
+        m_unrecordedSends.remove({ id, index });
+        if (Entry* e = find(id); e && index < e->sends.size())
+            e->sends[index].asRecorded = true;
+    }
+    m_returned.clear();
+}
+
+void RelayJournal::sendFailed(Entry& entry, int send, bool inDoubt)
+{
+    // Written with the failure that follows (updateProblem).
+    if (!inDoubt)
+        entry.sends[send].begun = false;
 }
 
 void RelayJournal::recordSent(Entry& entry, int send)
@@ -446,15 +718,16 @@ void RelayJournal::recordSent(Entry& entry, int send)
 
 void RelayJournal::noteSent(Entry& entry, int send)
 {
+    entry.sends[send].begun = false;
     entry.sends[send].done = true;
     m_unrecordedSends.insert({ entry.id, send });
 }
 
 QString RelayJournal::sentStatement(const Entry& entry, int send) const
 {
-    return QStringLiteral("update RELAY_TICKET set SENT%1 = 1, DEST%1 = %2, PORT%1 = %3 where ID = %4")
+    return QStringLiteral("update RELAY_TICKET set SENT%1 = 1, BEGUN%1 = 0, DEST%1 = %2, PORT%1 = %3 where ID = %4")
         .arg(send + 1)
-        .arg(quoted(escaped(entry.sends[send].destination)), quoted(escaped(entry.sends[send].portPath)))
+        .arg(quoted(fitted(entry.sends[send].destination)), quoted(fitted(entry.sends[send].portPath)))
         .arg(entry.id);
 }
 
@@ -472,10 +745,10 @@ QStringList RelayJournal::pendingWrites(const QList<Entry*>& entries) const
         for (int i = 0; i < entry->sends.size(); ++i)
             if (m_unrecordedSends.contains({ entry->id, i })) {
                 asRecorded = asRecorded && entry->sends[i].asRecorded;
-                sets.append(QStringLiteral("SENT%1 = 1, DEST%1 = %2, PORT%1 = %3")
+                sets.append(QStringLiteral("SENT%1 = 1, BEGUN%1 = 0, DEST%1 = %2, PORT%1 = %3")
                                 .arg(i + 1)
-                                .arg(quoted(escaped(entry->sends[i].destination)),
-                                    quoted(escaped(entry->sends[i].portPath))));
+                                .arg(quoted(fitted(entry->sends[i].destination)),
+                                    quoted(fitted(entry->sends[i].portPath))));
             }
         if (entry->finished()) {
             if (asRecorded) {
@@ -521,7 +794,7 @@ void RelayJournal::committed(const QList<Entry*>& entries)
             m_unrecordedDone.remove({ entry->id, it.position });
         for (const Item& it : entry->items)
             if (it.done)
-                m_rowOwners.remove(it.rowKey);
+                m_rowOwners.remove(identity(it.rowKey, it.rowVersion));
         if (entry->finished())
             forget(*entry);
     }
@@ -530,9 +803,12 @@ void RelayJournal::committed(const QList<Entry*>& entries)
 void RelayJournal::forget(Entry& entry)
 {
     if (!entry.requestKey.isEmpty())
-        m_rowOwners.remove(entry.requestKey);
+        m_rowOwners.remove(identity(entry.requestKey, entry.requestVersion));
     for (const Item& it : entry.items)
-        m_rowOwners.remove(it.rowKey);
+        m_rowOwners.remove(identity(it.rowKey, it.rowVersion));
+    for (qsizetype i = m_returned.size() - 1; i >= 0; --i)
+        if (m_returned[i].first == entry.id)
+            m_returned.removeAt(i);
     m_open.remove(entry.id); // entry is gone from here on
 }
 
@@ -557,14 +833,16 @@ void RelayJournal::recordSuccess(Entry& entry)
 void RelayJournal::updateProblem(const Entry& entry)
 {
     Query q(m_db, QStringLiteral("RelayJournal"));
-    q.setSql(
-        { QStringLiteral("update RELAY_TICKET set ERROR = %1, FAILURES = %2, NEXT_TRY = %3, DISMISSED = %4 "
-                         "where ID = %5")
-                .arg(quoted(escaped(entry.error).left(kErrorLength)))
-                .arg(entry.failures)
-                .arg(stamp(entry.nextTry))
-                .arg(entry.dismissed ? 1 : 0)
-                .arg(entry.id) });
+    auto begun = [&entry](int i) { return i < entry.sends.size() && entry.sends[i].begun ? 1 : 0; };
+    q.setSql({ QStringLiteral("update RELAY_TICKET set ERROR = %1, FAILURES = %2, NEXT_TRY = %3, DISMISSED = %4, "
+                              "BEGUN1 = %5, BEGUN2 = %6 where ID = %7")
+                   .arg(quoted(fitted(entry.error, kErrorLength)))
+                   .arg(entry.failures)
+                   .arg(stamp(entry.nextTry))
+                   .arg(entry.dismissed ? 1 : 0)
+                   .arg(begun(0))
+                   .arg(begun(1))
+                   .arg(entry.id) });
     q.execute();
 }
 
@@ -591,7 +869,7 @@ void RelayJournal::closeIfFinished(Entry& entry)
     // Items marked done leave the rows they held.
     for (const Item& it : entry.items)
         if (it.done)
-            m_rowOwners.remove(it.rowKey);
+            m_rowOwners.remove(identity(it.rowKey, it.rowVersion));
     if (!entry.finished())
         return;
     Query q(m_db, QStringLiteral("RelayJournal"));

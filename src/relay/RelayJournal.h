@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "output/PrintDocument.h"
+#include "db/Statements.h"
 #include "relay/PendingItem.h"
 
 class Connection;
@@ -47,17 +48,24 @@ public:
         QString destination;
         QString portPath;
         bool done = false;
+        // Begun to a destination that cannot be asked afterwards and not
+        // recorded done: after a crash it may or may not have happened.
+        bool begun = false;
         bool asRecorded = true; // destination and port path as the journal holds them
     };
 
     struct Item {
         int position = 0; // in the ticket, from 0
         QString rowKey; // the queue row's RDB$DB_KEY, 16 hex digits
+        std::optional<qint64> rowVersion; // its RDB$RECORD_VERSION (absent in older entries)
         int suiteId = 0;
         PendingItem row; // the queue row as it was read
         std::optional<int> queueId; // id of the queue row (absent when NULL)
         bool done = false; // copied and its queue row marked
         bool copyKnown = false; // copied in this run, not yet marked
+
+        // The queue row as the statements address it.
+        Statements::QueueRow queueRow() const { return { queueId, rowKey, rowVersion }; }
     };
 
     // A document on its way out, with what it is made of. For a bill, the
@@ -75,6 +83,7 @@ public:
         QList<Send> sends;
         QList<Item> items;
         QString requestKey;
+        std::optional<qint64> requestVersion;
         std::optional<int> requestId;
         bool requestDeleted = false;
         // Problems: the last failure, how many attempts failed in a row and
@@ -86,8 +95,12 @@ public:
         // Claimed by this run and not yet tried: nothing of it can have left
         // the program before, so no step needs checking.
         bool fresh = false;
+        // The interface database's own mark (from its creation time, which a
+        // restore or a new database renews), part of every job title.
+        QString instance;
 
-        // The unique title of the print job of send index i.
+        // The unique title of the print job of send index i: unique across
+        // restored and re-created databases too.
         QString jobTitle(int send) const;
         bool allSent() const;
         bool allItemsDone() const;
@@ -103,15 +116,28 @@ public:
     // Open entries of a kind, oldest first.
     QList<Entry*> open(Kind kind);
     QList<const Entry*> open(Kind kind) const;
-    // True when a queue row is already held by an open entry.
-    bool holdsRow(const QString& rowKey) const;
-    Entry* entryForRequest(const QString& rowKey);
+    // True when the queue row, as read (row key and record version), is
+    // already held by an open entry.
+    bool holdsRow(const PendingItem& row) const;
+    Entry* entryForRequest(const QString& rowKey, std::optional<qint64> version);
 
     // Records new entries durably in one transaction, giving each its id;
     // pause is called between the blocks of statements. Throws DbError;
     // nothing is recorded then.
     void claim(QList<Entry>& entries, const std::function<void()>& pause = {});
 
+    // Records durably, before a send to a destination that cannot be asked
+    // afterwards, that it begins and where it goes; the records of sends
+    // done before it are written in the same statement.
+    void beginSend(Entry& entry, int send);
+    // A begun send returned: recorded with the next beginSend or by
+    // flushSends, whichever comes first.
+    void sendReturned(Entry& entry, int send);
+    // Writes the records of returned sends not yet written. Throws DbError.
+    void flushSends();
+    // A send failed; when nothing of it can have happened, it is no longer
+    // begun (recorded with the failure).
+    void sendFailed(Entry& entry, int send, bool inDoubt);
     // Records that a send went out (or that it is certain it had), now.
     void recordSent(Entry& entry, int send);
     // The same, held in memory until the statements of the cycle's mark
@@ -150,10 +176,21 @@ public:
 
     // Forgets what was read (a test restarts the relay with it).
     void reset();
+    // Something failed: the next load checks that the tables are there and
+    // creates them again, with the open entries held here, when they are not.
+    void checkOnNextLoad();
+
+    // The line a document sent again after a send in doubt begins with.
+    static QString possibleRepeatLine();
 
 private:
-    void ensureTables();
+    // Returns true when the tables had to be made.
+    bool ensureTables();
+    void readInstance();
     void readOpen();
+    void rewriteOpen();
+    QStringList insertStatements(const Entry& e) const;
+    void own(const Entry& e);
     void updateProblem(const Entry& entry);
     Entry* find(qint64 id);
 
@@ -165,7 +202,10 @@ private:
     QMap<qint64, Entry> m_open; // by id, so oldest first
     QSet<QPair<qint64, int>> m_unrecordedSends; // noted, not yet written
     QSet<QPair<qint64, int>> m_unrecordedDone; // items noted done, not yet written
-    QHash<QString, qint64> m_rowOwners; // queue row key -> entry id
+    QList<QPair<qint64, int>> m_returned; // begun sends that returned, not yet written
+    QHash<QString, qint64> m_rowOwners; // queue row identity -> entry id
+    bool m_check = false; // check the tables on the next load
+    QString m_instance;
 };
 
 // The pause before the next attempt after the given number of failures in a

@@ -99,33 +99,40 @@ TEST(Statements, RowKeyedTexts)
     const QString key = QStringLiteral("8000000012000000");
     const StatementCase cases[] = {
         { "pending items with their key", Statements::pendingItemsKeyed("000012", 3, "7"),
-            { "select rdb$db_key as ROW_KEY, mesa.* from mesa where mesa = '000012' and imp = '3' and "
+            { "select rdb$db_key as ROW_KEY, rdb$record_version as ROW_VERSION, mesa.* from mesa where mesa = '000012' and imp = '3' and "
               "COZINHA "
               "= '9' and vend = '7' order by mesa " } },
         { "pending rows of the walk", Statements::pendingRowsKeyed({ "000012", "D'A" }),
-            { "select rdb$db_key as ROW_KEY, mesa.* from mesa where COZINHA = '9' and imp in "
+            { "select rdb$db_key as ROW_KEY, rdb$record_version as ROW_VERSION, mesa.* from mesa where COZINHA = '9' and imp in "
               "('0','1','2','3','4','5') and mesa in ('000012','D''A')" } },
         { "close requests with their key", Statements::closeRequestsKeyed(),
-            { "select rdb$db_key as ROW_KEY, mesa.* from mesa where COZINHA = '7'" } },
-        { "mark one row", Statements::markItemKeyed(1234, key),
+            { "select rdb$db_key as ROW_KEY, rdb$record_version as ROW_VERSION, mesa.* from mesa where COZINHA = '7'" } },
+        { "mark one row", Statements::markItemKeyed({ 1234, key, 4711 }),
+            { "update  mesa set mesa = 'EXCLUIR' where id = '1234' and rdb$db_key = x'8000000012000000' "
+              "and rdb$record_version = 4711" } },
+        { "mark a row without id", Statements::markItemKeyed({ std::nullopt, key, 12 }),
+            { "update  mesa set mesa = 'EXCLUIR' where id is null and rdb$db_key = x'8000000012000000' "
+              "and rdb$record_version = 12" } },
+        { "mark a row recorded without its version", Statements::markItemKeyed({ 1234, key, std::nullopt }),
             { "update  mesa set mesa = 'EXCLUIR' where id = '1234' and rdb$db_key = x'8000000012000000'" } },
-        { "mark a row without id", Statements::markItemKeyed(std::nullopt, key),
-            { "update  mesa set mesa = 'EXCLUIR' where id is null and rdb$db_key = x'8000000012000000'" } },
-        { "mark with a forged key", Statements::markItemKeyed(1, QStringLiteral("80' or 1=1 --")),
-            { "update  mesa set mesa = 'EXCLUIR' where id = '1' and rdb$db_key = x'8011'" } },
-        { "delete a request", Statements::deleteRequestKeyed(9, key),
-            { "delete from mesa where id = '9' and rdb$db_key = x'8000000012000000'" } },
+        { "mark with a forged key", Statements::markItemKeyed({ 1, QStringLiteral("80' or 1=1 --"), 3 }),
+            { "update  mesa set mesa = 'EXCLUIR' where id = '1' and rdb$db_key = x'8011' and "
+              "rdb$record_version = 3" } },
+        { "delete a request", Statements::deleteRequestKeyed({ 9, key, 77 }),
+            { "delete from mesa where id = '9' and rdb$db_key = x'8000000012000000' and rdb$record_version = 77" } },
         { "ids as one block", Statements::nextMesaIds(200),
             { "SELECT GEN_ID(MESA,200) AS teste FROM GeraID " } },
         { "suite rows of drawn ids", Statements::suiteItemsWithIds({ 7, 8 }),
             { "select ID from mesa where ID in (7,8)" } },
         { "monitor rows of drawn ids", Statements::monitorRowsForIds({ 7 }),
             { "select IDMESA from cozinha2 where IDMESA in (7)" } },
-        { "marks counted", Statements::markItemsCounted({ { 1, key }, { std::nullopt, key } }),
+        { "marks counted", Statements::markItemsCounted({ { 1, key, 5 }, { std::nullopt, key, 6 } }),
             { "EXECUTE BLOCK RETURNS (MARKED INTEGER) AS BEGIN", "MARKED = 0;",
-                "update  mesa set mesa = 'EXCLUIR' where id = '1' and rdb$db_key = x'8000000012000000';",
+                "update  mesa set mesa = 'EXCLUIR' where id = '1' and rdb$db_key = x'8000000012000000' and "
+                "rdb$record_version = 5;",
                 "MARKED = MARKED + ROW_COUNT;",
-                "update  mesa set mesa = 'EXCLUIR' where id is null and rdb$db_key = x'8000000012000000';",
+                "update  mesa set mesa = 'EXCLUIR' where id is null and rdb$db_key = x'8000000012000000' and "
+                "rdb$record_version = 6;",
                 "MARKED = MARKED + ROW_COUNT;", "SUSPEND;", "END" } },
     };
     for (const StatementCase& c : cases)

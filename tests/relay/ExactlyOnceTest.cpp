@@ -5,6 +5,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
+#include "relay/QueueReport.h"
 
 using testsupport::Account;
 using testsupport::QueueItem;
@@ -54,7 +55,105 @@ protected:
         return n;
     }
     void later() { clock.moment = clock.moment.addSecs(61); }
+    // The suite refuses every copy of an item of that name.
+    void refuseInSuite(const QString& name)
+    {
+        pair.execSuite(QStringLiteral("create exception REFUSED 'item recusado'"));
+        pair.execSuite(QStringLiteral("create trigger REFUSE for mesa before insert as begin "
+                                      "if (new.NOMEP = '%1') then exception REFUSED; end")
+                           .arg(name));
+    }
+    QString rowKeyOf(int id)
+    {
+        const auto rows = pair.interfaceRows(
+            QStringLiteral("select rdb$db_key as ROW_KEY from mesa where id = %1").arg(id));
+        return rows.isEmpty() ? QString() : QString::fromLatin1(rows[0]["ROW_KEY"].toByteArray().toHex());
+    }
+    int timesPrinted(const QString& name)
+    {
+        int n = 0;
+        for (const auto& s : outputs.sent)
+            for (const QString& line : s.lines)
+                n += line.contains(name, Qt::CaseInsensitive) ? 1 : 0;
+        return n;
+    }
 };
+
+// A price or quantity the suite cannot hold is found before anything is
+// printed: the row is not sent to the kitchen (it would never reach the
+// bill), stays in the queue and is listed, with its reason, among the rows
+// the relay will never take; the rest goes on.
+TEST_F(ExactlyOnceTest, AnAmountTheSuiteCannotHoldIsNeverPrinted)
+{
+    item(1, QStringLiteral("000012"), QStringLiteral("Vinho raro"), 1e300);
+    item(2, QStringLiteral("000012"), QStringLiteral("Chopp"));
+    pair.insertQueueItem(QueueItem { .id = 3, .mesa = QStringLiteral("000013"), .nomep = QStringLiteral("Agua"),
+        .quant = 1e20 });
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(timesPrinted(QStringLiteral("Vinho raro")), 0);
+    EXPECT_EQ(timesPrinted(QStringLiteral("Agua")), 0);
+    EXPECT_EQ(timesPrinted(QStringLiteral("Chopp")), 1);
+    EXPECT_EQ(suiteNames(), QStringList { QStringLiteral("Chopp") });
+    EXPECT_EQ(ids(QStringLiteral("select id from mesa order by id")), (QList<int> { 1, 3 }));
+    EXPECT_TRUE(notices.problems.isEmpty());
+
+    const QueueFigures figures = QueueReport(*dbs, RegionalSettings::brazilian()).read();
+    ASSERT_EQ(figures.stuck.size(), 2);
+    QStringList reasons;
+    for (const StuckRow& row : figures.stuck)
+        reasons.append(row.reasonText());
+    reasons.sort();
+    EXPECT_EQ(reasons,
+        (QStringList { QStringLiteral("quantidade fora do que o Zelbor aceita"),
+            QStringLiteral("valor fora do que o Zelbor aceita") }));
+}
+
+// A row held by an open ticket and then deleted (as an operator mends a row
+// listed in "Pendências") gives its place in the table to the next order the
+// server stores there: that order has another record version and is relayed
+// once, like every other; the held item still finishes once.
+TEST_F(ExactlyOnceTest, AHeldRowDeletedAndItsPlaceReusedIsANewOrder)
+{
+    refuseInSuite(QStringLiteral("Vinho raro"));
+    item(1, QStringLiteral("000012"), QStringLiteral("Vinho raro"));
+    ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(notices.problems.size(), 1) << "the wine's ticket is held open";
+    const QString heldKey = rowKeyOf(1);
+
+    pair.execInterface(QStringLiteral("delete from mesa where id = 1"));
+    int reused = 0;
+    int orders = 0;
+    for (int id = 100; id < 160 && reused == 0; ++id) {
+        pair.interfaceRows(QStringLiteral("select count(*) as N from mesa")); // lets the server collect
+        item(id, QStringLiteral("000012"), QStringLiteral("Pedido %1").arg(id));
+        ++orders;
+        if (rowKeyOf(id) == heldKey)
+            reused = id;
+    }
+    if (reused == 0)
+        GTEST_SKIP() << "the server stored no new row in the deleted row's place";
+
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+        later();
+    }
+    for (int id = 100; id < 100 + orders; ++id) {
+        EXPECT_EQ(timesPrinted(QStringLiteral("Pedido %1").arg(id)), 1) << "order " << id;
+        EXPECT_EQ(suiteNames().count(QStringLiteral("Pedido %1").arg(id)), 1) << "order " << id;
+    }
+    EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty()) << "reused row " << reused;
+
+    // Once the suite takes the wine, its ticket ends without touching the
+    // row now stored in its old place.
+    pair.execSuite(QStringLiteral("drop trigger REFUSE"));
+    later();
+    ASSERT_TRUE(cycle.runReported());
+    EXPECT_EQ(timesPrinted(QStringLiteral("Vinho raro")), 1);
+    EXPECT_EQ(suiteNames().count(QStringLiteral("Vinho raro")), 1);
+    EXPECT_TRUE(notices.problems.isEmpty());
+}
 
 // Two tablets that ordered at once drew the same id: each row is one order.
 // Rows that even agree in every column are still two orders.
@@ -82,7 +181,8 @@ TEST_F(ExactlyOnceTest, TwinRowsSharingAnIdAreEachRelayedOnce)
 // the row draws its suite id once however often it is tried.
 TEST_F(ExactlyOnceTest, ARowThatFailsEveryCycleNeverStopsTheRest)
 {
-    item(1, QStringLiteral("000012"), QStringLiteral("Vinho raro"), 1e48);
+    refuseInSuite(QStringLiteral("Vinho raro"));
+    item(1, QStringLiteral("000012"), QStringLiteral("Vinho raro"));
     item(2, QStringLiteral("000013"), QStringLiteral("Chopp"));
     pair.insertQueueItem(QueueItem { .id = 3, .mesa = QStringLiteral("EXCLUIR") });
     pair.insertCloseRequest(50, QStringLiteral("000013"), 2);
@@ -202,8 +302,9 @@ TEST_F(ExactlyOnceTest, ARestartFinishesWhatTheJournalBeganOnce)
             entries.append(e);
         }
         journal.claim(entries);
-        // Before it stopped, the first ticket was accepted by the print system
-        // and the second item was copied.
+        // Before it stopped, the first ticket was under way and accepted by
+        // the print system, and the second item was copied.
+        journal.beginSend(*journal.open(RelayJournal::Kind::Kitchen).first(), 0);
         outputs.acceptedTitles.append(entries[0].jobTitle(0));
     }
     pair.execSuite(QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, NOMEP, MESA, VEND) values "
