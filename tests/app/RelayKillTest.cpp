@@ -478,3 +478,42 @@ TEST_F(RelayKillTest, EveryItemAndBillOnceOnEveryDestinationWhereverTheProgramIs
     // nothing about them.
     EXPECT_GT(cut, 0) << "no port ticket was cut short by a kill";
 }
+
+// How the port's stream is counted: a ticket cut short by a kill and its
+// announced repeat are one ticket's worth; a ticket sent twice unannounced,
+// whole or cut, is a double.
+TEST(PortStreamCount, CutTicketsAndAnnouncedRepeatsAreToldApart)
+{
+    const auto ticket = [](const QList<int>& items) {
+        QStringList lines { QString::fromLatin1(kTicketHead), QStringLiteral("              BAR DO TESTE"),
+            QStringLiteral("-------------------------------------") };
+        for (int n : items)
+            lines << QStringLiteral("    1 K%1").arg(n, 5, 10, QLatin1Char('0')) << QStringLiteral("P")
+                  << QStringLiteral("- - - - - - - - - - - - - - - - - - -");
+        lines << QStringLiteral("-------------------------------------");
+        return Windows1252::encodeLines(lines);
+    };
+    const QByteArray mark = kRepeatMark + "\r\n";
+    const QByteArray first = ticket({ 1, 2 });
+    const QByteArray second = ticket({ 3, 4 });
+    // Cut inside the second item's code: the fragment names no item.
+    const QByteArray cut = second.left(second.indexOf("K00004") + 4);
+
+    const std::vector<PortDocument> documents = portDocuments(first + cut + mark + second + mark + first + second);
+    ASSERT_EQ(documents.size(), 5u);
+    EXPECT_TRUE(documents[0].whole);
+    EXPECT_FALSE(documents[0].marked);
+    EXPECT_EQ(documents[1].items, (std::set<int> { 3 }));
+    EXPECT_FALSE(documents[1].whole);
+    EXPECT_TRUE(documents[2].marked);
+    EXPECT_TRUE(documents[2].whole);
+    EXPECT_EQ(documents[2].items, (std::set<int> { 3, 4 }));
+    EXPECT_TRUE(documents[3].marked);
+    EXPECT_EQ(documents[3].items, (std::set<int> { 1, 2 }));
+    EXPECT_FALSE(documents[4].marked);
+
+    EXPECT_TRUE(endsInsideDocument(first + cut));
+    EXPECT_TRUE(endsInsideDocument(first + mark));
+    EXPECT_FALSE(endsInsideDocument(first + second));
+    EXPECT_FALSE(endsInsideDocument(QByteArray()));
+}
