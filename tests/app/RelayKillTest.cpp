@@ -3,7 +3,8 @@
 // every ordered item and every close request became, on every kind of
 // destination at once:
 //
-// - slot 1: a raw CUPS queue whose printer is a socket the test listens on;
+// - slot 1: a raw CUPS queue of the test's own (no other test resets it or
+//   reads its printer's socket), whose printer is a socket the test listens on;
 // - slot 2: the kitchen monitor table (cozinha2);
 // - slot 3: a port path that is a FIFO standing in for a printer device, held
 //   open by the test, its pipe shrunk to one page so that a long ticket keeps
@@ -33,6 +34,7 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
@@ -58,6 +60,10 @@ constexpr int kOrdersPerClose = 50;
 // Close requests are numbered apart from the orders.
 constexpr int kFirstCloseId = 1000000;
 
+// The raw queue of this test alone, and the port its printer listens on.
+const QString kKillQueue = QStringLiteral("ZelborKill");
+constexpr int kKillPort = 9141;
+
 enum class Slot { Printer = 1, Monitor = 2, Port = 3 };
 
 Slot slotOf(int n)
@@ -82,8 +88,8 @@ QByteArray printerSettings(const QString& portPath)
     // Bill and slot 1: the raw queue; slot 2: the kitchen monitor; slot 3:
     // the port path; no feed lines.
     QStringList lines(19);
-    lines[0] = testsupport::kRawQueue;
-    lines[1] = testsupport::kRawQueue;
+    lines[0] = kKillQueue;
+    lines[1] = kKillQueue;
     lines[2] = lines[3] = QStringLiteral("-1");
     lines[4] = QStringLiteral("Monitor Cozinha");
     lines[5] = QStringLiteral("Informar Porta");
@@ -250,14 +256,18 @@ struct Tally {
     int doubled = 0;
     QStringList examples;
 
-    void count(int n, bool isLost, bool isDoubled, int copies)
+    // `kill` names the first kill after the item was ordered.
+    void count(int n, bool isLost, bool isDoubled, int copies, const QString& kill)
     {
         lost += isLost;
         doubled += isDoubled;
         if ((isLost || isDoubled) && examples.size() < 10)
-            examples.append(QStringLiteral("%1 (%2)").arg(n).arg(copies));
+            examples.append(QStringLiteral("%1 (%2, %3)").arg(n).arg(copies).arg(kill));
     }
-    std::string named() const { return "number (copies): " + examples.join(QStringLiteral(", ")).toStdString(); }
+    std::string named() const
+    {
+        return "number (copies, first kill after it was ordered): " + examples.join(QStringLiteral(", ")).toStdString();
+    }
 };
 
 class RelayKillTest : public ::testing::Test {
@@ -271,8 +281,21 @@ protected:
                 testsupport::Waiter { .id = w, .codigo = w, .nome = QStringLiteral("G%1").arg(w) });
         pair.writeFile(QStringLiteral("ImpPalm.INI"), printerSettings(portPath()));
         pair.writeFile(QStringLiteral("empresa.INI"), QByteArrayLiteral("BAR DO TESTE\r\n"));
-        testsupport::resetTestQueues();
+        // A print job's title carries the journal's ticket number, and the
+        // check of an interrupted print job looks the title up among every job
+        // the print system still keeps, whatever queue or database it came
+        // from. Every new interface database numbers its tickets from 1, so
+        // jobs that other tests and earlier runs left would answer for this
+        // run's tickets: its numbers start where no other database's are.
+        pair.execInterface(QStringLiteral("CREATE GENERATOR RELAY_TICKET_ID"));
+        pair.execInterface(QStringLiteral("SET GENERATOR RELAY_TICKET_ID TO %1")
+                               .arg(QDateTime::currentMSecsSinceEpoch()));
+        ASSERT_TRUE(testsupport::addRawQueue(kKillQueue, QStringLiteral("socket://127.0.0.1:%1").arg(kKillPort)))
+            << "cannot add the raw queue " << kKillQueue.toStdString() << " (lpadmin needs admin rights)";
+        testsupport::resetQueue(kKillQueue);
     }
+
+    void TearDown() override { testsupport::deleteQueue(kKillQueue); }
 
     QString portPath() const { return pair.folder() + QStringLiteral("/porta3"); }
 
@@ -307,7 +330,7 @@ protected:
 
 TEST_F(RelayKillTest, EveryItemAndBillOnceOnEveryDestinationWhereverTheProgramIsKilled)
 {
-    testsupport::RawPrinterListener printer;
+    testsupport::RawPrinterListener printer(kKillPort);
     ASSERT_TRUE(printer.listening());
     testsupport::FifoPrinter port(portPath());
     ASSERT_TRUE(port.ok()) << port.error().toStdString();
@@ -324,6 +347,9 @@ TEST_F(RelayKillTest, EveryItemAndBillOnceOnEveryDestinationWhereverTheProgramIs
     std::uniform_int_distribution<int> killAt(3800, 7000);
     std::uniform_int_distribution<int> afterStart(0, 120);
     int unfinished = 0, atRandom = 0, onTheirWay = 0, inPortWrite = 0, portWriteMissed = 0;
+    // Per kill: how it was aimed, and how many orders there were by then.
+    QStringList killKinds;
+    std::vector<int> orderedBy;
     for (int k = 0; k < kills; ++k) {
         auto program = startProgram();
         QElapsedTimer timer;
@@ -332,6 +358,7 @@ TEST_F(RelayKillTest, EveryItemAndBillOnceOnEveryDestinationWhereverTheProgramIs
         case 0: {
             // At a random instant of the first cycles.
             ++atRandom;
+            killKinds.append(QStringLiteral("at random"));
             const int wait = killAt(random);
             while (timer.elapsed() < wait && program->state() == QProcess::Running)
                 program->waitForFinished(50);
@@ -341,6 +368,7 @@ TEST_F(RelayKillTest, EveryItemAndBillOnceOnEveryDestinationWhereverTheProgramIs
             // Inside a cycle's work: as soon as the journal shows tickets on
             // their way, after a random few milliseconds.
             ++onTheirWay;
+            killKinds.append(QStringLiteral("tickets on their way"));
             while (timer.elapsed() < 9000 && program->state() == QProcess::Running && openJournalEntries() == 0)
                 program->waitForFinished(5);
             program->waitForFinished(afterStart(random));
@@ -349,6 +377,7 @@ TEST_F(RelayKillTest, EveryItemAndBillOnceOnEveryDestinationWhereverTheProgramIs
             // Inside a port write: the FIFO stops being drained once part of a
             // ticket has been read; a ticket longer than the pipe keeps the
             // program in its write until the kill.
+            killKinds.append(QStringLiteral("port write"));
             port.holdWhen(endsInsideDocument);
             if (port.waitHeld(12s))
                 ++inPortWrite;
@@ -358,6 +387,7 @@ TEST_F(RelayKillTest, EveryItemAndBillOnceOnEveryDestinationWhereverTheProgramIs
         }
         ASSERT_EQ(program->state(), QProcess::Running) << "the program ended by itself at kill " << k;
         program->kill();
+        orderedBy.push_back(tablets.ordered());
         program->waitForFinished(5000);
         port.release();
         port.waitQuiet(100ms, 2s);
@@ -379,7 +409,7 @@ TEST_F(RelayKillTest, EveryItemAndBillOnceOnEveryDestinationWhereverTheProgramIs
     }
     program->terminate();
     EXPECT_TRUE(program->waitForFinished(10000));
-    EXPECT_TRUE(testsupport::waitForIdleQueue(testsupport::kRawQueue, 60s));
+    EXPECT_TRUE(testsupport::waitForIdleQueue(kKillQueue, 60s));
     EXPECT_TRUE(port.waitQuiet(500ms, 10s));
 
     // The raw queue: kitchen tickets of slot 1 and bills.
@@ -417,24 +447,32 @@ TEST_F(RelayKillTest, EveryItemAndBillOnceOnEveryDestinationWhereverTheProgramIs
     for (const QVariantMap& row : pair.suiteRows(QStringLiteral("select PRODUTO from cozinha2")))
         ++monitored[row["PRODUTO"].toString().mid(1).toInt()];
 
+    const auto killAfter = [&](int n) {
+        const auto it = std::lower_bound(orderedBy.begin(), orderedBy.end(), n);
+        if (it == orderedBy.end())
+            return QStringLiteral("none");
+        const int k = static_cast<int>(it - orderedBy.begin());
+        return QStringLiteral("kill %1, %2").arg(k).arg(killKinds[k]);
+    };
     Tally suite, onPrinter, onMonitor, onPort, billTally;
     int printerItems = 0, monitorItems = 0, portItems = 0, misplaced = 0;
     QStringList misplacedExamples;
     for (int n = 1; n <= ordered; ++n) {
-        suite.count(n, copied[n] == 0, copied[n] > 1, copied[n]);
+        const QString kill = killAfter(n);
+        suite.count(n, copied[n] == 0, copied[n] > 1, copied[n], kill);
         const Slot slot = slotOf(n);
         switch (slot) {
         case Slot::Printer:
             ++printerItems;
-            onPrinter.count(n, printed[n] == 0, printed[n] > 1, printed[n]);
+            onPrinter.count(n, printed[n] == 0, printed[n] > 1, printed[n], kill);
             break;
         case Slot::Monitor:
             ++monitorItems;
-            onMonitor.count(n, monitored[n] == 0, monitored[n] > 1, monitored[n]);
+            onMonitor.count(n, monitored[n] == 0, monitored[n] > 1, monitored[n], kill);
             break;
         case Slot::Port:
             ++portItems;
-            onPort.count(n, portWhole[n] == 0, portUnmarked[n] > 1, portUnmarked[n]);
+            onPort.count(n, portWhole[n] == 0, portUnmarked[n] > 1, portUnmarked[n], kill);
             break;
         }
         const int elsewhere = (slot == Slot::Printer ? 0 : printed[n]) + (slot == Slot::Monitor ? 0 : monitored[n])
@@ -446,7 +484,7 @@ TEST_F(RelayKillTest, EveryItemAndBillOnceOnEveryDestinationWhereverTheProgramIs
         }
     }
     for (int c = 1; c <= closeRequests; ++c)
-        billTally.count(c, billed[c] == 0, billed[c] > 1, billed[c]);
+        billTally.count(c, billed[c] == 0, billed[c] > 1, billed[c], killAfter(c * kOrdersPerClose));
     const int queueLeft = scalar(QStringLiteral("select count(*) from mesa"), false);
     const int requestsLeft = scalar(QStringLiteral("select count(*) from mesa where COZINHA = '7'"), false);
 
