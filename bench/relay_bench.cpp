@@ -216,11 +216,16 @@ struct Floor {
     double durableCommit = 0;
     double durableRow = 0; // a row of an item written in a batch of 200, its share of the commit included
 
-    // The least a busy cycle of P items must cost the databases: reading the
-    // accounts, the waiters and the queue and drawing the ids (four round
-    // trips), and writing every item three times (journal, suite copy, mark)
-    // in three durable transactions.
-    double forWork(int items) const { return 4 * roundTrip + 3 * (durableCommit + items * durableRow); }
+    // The least a busy cycle of P items and S sends to printers or port
+    // paths must cost the databases: reading the accounts, the waiters and
+    // the queue and drawing the ids (four round trips), writing every item
+    // three times (journal, suite copy, mark) in three durable transactions,
+    // and one durable record of each send (a round trip and a commit), since
+    // a port path cannot be asked afterwards whether a ticket reached it.
+    double forWork(int items, int sends) const
+    {
+        return 4 * roundTrip + 3 * (durableCommit + items * durableRow) + sends * (roundTrip + durableCommit);
+    }
 };
 
 Floor measureFloor()
@@ -551,16 +556,16 @@ int main(int argc, char** argv)
         : std::vector<Case> { { 20, 5, 0 }, { 20, 5, 10 }, { 20, 5, 200 }, { 100, 15, 0 }, { 100, 15, 10 },
               { 100, 15, 200 }, { 300, 30, 0 }, { 300, 30, 10 }, { 300, 30, 200 } };
     std::printf(
-        "| T | W | P | stmts | cycle ms | port files ms | database ms | floor ms | database / floor | "
+        "| T | W | P | stmts | port sends | cycle ms | port files ms | database ms | floor ms | database / floor | "
         "items/s | pruned stmts | pruned ms |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Case& c : cases) {
         const Busy g = runBusy(c.t, c.w, c.p, WalkMode::Grouped, cycles);
         const Busy pr = runBusy(c.t, c.w, c.p, WalkMode::Pruned, cycles);
         const double db = g.ms - g.portMs - g.buildMs;
-        const double floor = c.p > 0 ? f.forWork(c.p) : 4 * f.roundTrip;
-        std::printf("| %d | %d | %d | %.0f | %.1f | %.1f | %.1f | %.1f | %.1f× | %.0f | %.0f | %.1f |\n", c.t,
-            c.w, c.p, g.statements, g.ms, g.portMs, db, floor, db / floor,
+        const double floor = c.p > 0 ? f.forWork(c.p, g.tickets) : 4 * f.roundTrip;
+        std::printf("| %d | %d | %d | %.0f | %d | %.1f | %.1f | %.1f | %.1f | %.1f× | %.0f | %.0f | %.1f |\n",
+            c.t, c.w, c.p, g.statements, g.tickets, g.ms, g.portMs, db, floor, db / floor,
             c.p > 0 ? c.p / (g.ms / 1000.0) : 0.0, pr.statements, pr.ms);
         std::fflush(stdout);
     }

@@ -201,7 +201,7 @@ void ClosePass::billRequest(const Request& request)
     if (!recorded)
         return;
     deliver(*recorded);
-    recorded->fresh = false;
+    m_journal.noteTried(*recorded);
     if (recorded->allSent())
         finish(*recorded);
 }

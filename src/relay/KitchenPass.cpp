@@ -123,7 +123,7 @@ void KitchenPass::run(WalkMode mode)
     // Entries finished by the marks leave the journal's open ones (and
     // memory) here; the others are tried again by later cycles.
     for (RelayJournal::Entry* entry : active)
-        entry->fresh = false;
+        m_journal.noteTried(*entry);
     markItems(active);
 }
 
@@ -505,7 +505,7 @@ void KitchenPass::copyItems(const QList<RelayJournal::Entry*>& entries)
             if (item.done || item.copyKnown)
                 continue;
             if (present.contains(item.suiteId)) {
-                item.copyKnown = true;
+                m_journal.noteCopied(item);
                 continue;
             }
             copies.append(Copy { entry, &item });
@@ -553,7 +553,7 @@ void KitchenPass::copyItems(const QList<RelayJournal::Entry*>& entries)
     }
     suite.commit();
     for (RelayJournal::Item* item : copied)
-        item->copyKnown = true;
+        m_journal.noteCopied(*item);
     for (auto it = failures.begin(); it != failures.end(); ++it)
         m_journal.recordFailure(*it.key(), it.value(), m_ctx.clock.now());
 }
@@ -642,7 +642,7 @@ void KitchenPass::markItems(const QList<RelayJournal::Entry*>& entries)
     } catch (...) {
         // Nothing of it took effect: the rows are still to be marked.
         for (const Mark& m : done)
-            m.item->done = false;
+            m_journal.noteItemNotDone(*m.item, m.entry->id);
         throw;
     }
     for (RelayJournal::Entry* entry : entries) {

@@ -784,6 +784,12 @@ void RelayJournal::noteItemDone(Item& item, qint64 entryId)
     m_unrecordedDone.insert({ entryId, item.position });
 }
 
+void RelayJournal::noteItemNotDone(Item& item, qint64 entryId)
+{
+    item.done = false;
+    m_unrecordedDone.remove({ entryId, item.position });
+}
+
 void RelayJournal::committed(const QList<Entry*>& entries)
 {
     for (Entry* entry : entries) {

@@ -157,8 +157,14 @@ public:
     // committed() drops the finished entries from the open ones.
     QStringList pendingWrites(const QList<Entry*>& entries) const;
     // An item whose queue row the mark transaction marked, recorded by
-    // pendingWrites.
+    // pendingWrites; undone when that transaction did not commit.
     void noteItemDone(Item& item, qint64 entryId);
+    void noteItemNotDone(Item& item, qint64 entryId);
+    // An item known to be in the suite under its drawn id (copied by this
+    // run, or found there), not yet marked.
+    void noteCopied(Item& item) { item.copyKnown = true; }
+    // The entry has been tried: from now on what it began is asked about.
+    void noteTried(Entry& entry) { entry.fresh = false; }
     void committed(const QList<Entry*>& entries);
     void recordRequestDeleted(Entry& entry);
     // Ends the entry when everything of it is done (or it was dismissed), and
