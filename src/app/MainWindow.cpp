@@ -827,6 +827,16 @@ void TFormPalms::cycleSucceeded()
     updateStatePanel();
 }
 
+void TFormPalms::relayLeaseChanged(const QString& refusal)
+{
+    if (refusal.isEmpty())
+        m_leaseRefusedSince = QDateTime();
+    else if (!m_leaseRefusedSince.isValid())
+        m_leaseRefusedSince = QDateTime::currentDateTime();
+    m_leaseRefusal = refusal;
+    updateStatePanel();
+}
+
 // ---------------------------------------------------------------------------
 // State panel
 
@@ -839,7 +849,9 @@ void TFormPalms::setRelay(RelayCycle* relay, OutputChannels* outputs)
 void TFormPalms::refreshQueueFigures()
 {
     // The relay's viewer or a dialog of a cycle lets timers tick inside the
-    // cycle; the figures wait for it to end.
+    // cycle; the figures wait for it to end, the relay's lease is kept.
+    if (m_cycleRunning && m_relay)
+        m_relay->keepLease();
     if (m_cycleRunning || !m_queueReport)
         return;
     try {
@@ -863,7 +875,13 @@ void TFormPalms::refreshQueueFigures()
 
 void TFormPalms::updateStatePanel()
 {
-    if (m_stoppedSince.isValid()) {
+    if (!m_stoppedSince.isValid() && !m_leaseRefusal.isEmpty()) {
+        setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio parado: %1").arg(m_leaseRefusal));
+        setColour(m_ui->RelayStateLabel, kAlarm);
+        setFitted(m_ui->RelayStateSince,
+            QStringLiteral("Parado desde %1; volta sozinho quando a outra cópia parar.")
+                .arg(m_leaseRefusedSince.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
+    } else if (m_stoppedSince.isValid()) {
         setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio parado: %1").arg(m_stopReason));
         setColour(m_ui->RelayStateLabel, kAlarm);
         setFitted(m_ui->RelayStateSince,

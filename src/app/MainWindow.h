@@ -119,6 +119,10 @@ public:
     void problemsChanged(const QList<RelayProblem>& problems) override;
     void jobSent(const SentJob& job) override;
     void settingsProblem(const QString& message) override;
+    // Another copy of the program relays from the interface database: the
+    // state panel says "Envio parado" and who, until this copy holds the
+    // database's lease again.
+    void relayLeaseChanged(const QString& refusal) override;
 
     // What the notice window holds now: one line per failed output (the
     // same failure again counts its attempts), then one per print job that
@@ -255,6 +259,8 @@ private:
     QDateTime m_stoppedSince; // relaying stopped at, invalid while it runs
     QDateTime m_runningSince; // the first cycle that went through since the last stop
     QString m_stopReason;
+    QString m_leaseRefusal; // why another copy keeps this one from relaying
+    QDateTime m_leaseRefusedSince;
     QList<RelayProblem> m_allProblems; // as the relay reported them
     QList<RelayProblem> m_problems; // less those dismissed here
     QStringList m_hiddenProblems; // keys of problems dismissed here

@@ -1,7 +1,9 @@
 #include "relay/RelayCycle.h"
 
 #include <exception>
+#include <utility>
 
+#include "config/SettingsFolder.h"
 #include "db/Databases.h"
 #include "db/DbError.h"
 #include "relay/ItemTransfer.h"
@@ -9,17 +11,91 @@
 #include "relay/RelayContext.h"
 #include "relay/RelayNotices.h"
 
-RelayCycle::RelayCycle(RelayContext& ctx)
-    : m_ctx(ctx)
-    , m_journal(ctx.dbs.LogonP)
-    , m_sinks(ctx)
-    , m_kitchen(ctx, m_journal, m_sinks)
-    , m_close(ctx, m_journal, m_sinks)
+RelayCycle::Passes::Passes(RelayContext& ctx)
+    : journal(ctx.dbs.LogonP)
+    , sinks(ctx)
+    , kitchen(ctx, journal, sinks)
+    , close(ctx, journal, sinks)
 {
+}
+
+RelayCycle::RelayCycle(RelayContext& ctx, int leaseSeconds)
+    : RelayCycle(ctx, RelayLease::Identity::ofThisProcess(SettingsFolder::path()), leaseSeconds)
+{
+}
+
+RelayCycle::RelayCycle(RelayContext& ctx, RelayLease::Identity me, int leaseSeconds)
+    : m_ctx(ctx)
+    , m_lease(ctx.dbs.LogonP, std::move(me), leaseSeconds)
+    , m_passes(std::make_unique<Passes>(ctx))
+{
+}
+
+RelayCycle::~RelayCycle() = default;
+
+bool RelayCycle::takeLease()
+{
+    try {
+        m_lease.renew();
+    } catch (...) {
+        tellLease();
+        throw;
+    }
+    m_sinceRenewal.start();
+    if (m_lease.held() && m_lease.takenAfresh() && m_relayed) {
+        // Another copy may have relayed since this run last did: start over
+        // from the journal as a fresh start would.
+        m_passes = std::make_unique<Passes>(m_ctx);
+        m_relayed = false;
+    }
+    tellLease();
+    return m_lease.held();
+}
+
+void RelayCycle::tellLease()
+{
+    const QString refusal = m_lease.refusal();
+    if (refusal == m_toldRefusal)
+        return;
+    m_toldRefusal = refusal;
+    m_ctx.notices.relayLeaseChanged(refusal);
+}
+
+void RelayCycle::keepLease()
+{
+    if (!m_lease.held() || !m_sinceRenewal.isValid()
+        || m_sinceRenewal.elapsed() < m_lease.seconds() * 1000 / 3)
+        return;
+    try {
+        m_lease.renew();
+        m_sinceRenewal.start();
+    } catch (...) {
+        // Tried again at the next pause or cycle; the claim lasts meanwhile.
+        return;
+    }
+    // Lost in the middle of a cycle: the cycle ends as it began, the next
+    // one runs no pass.
+    tellLease();
 }
 
 void RelayCycle::run()
 {
+    if (!takeLease())
+        return;
+    m_relayed = true;
+    // A long cycle keeps its lease while it lets the window answer.
+    const std::function<void()> outer = m_ctx.pause;
+    m_ctx.pause = [this, outer] {
+        if (outer)
+            outer();
+        keepLease();
+    };
+    struct Restore {
+        RelayContext& ctx;
+        std::function<void()> pause;
+        ~Restore() { ctx.pause = std::move(pause); }
+    } restore { m_ctx, outer };
+
     std::exception_ptr first;
     auto guarded = [&first](auto&& pass) {
         try {
@@ -29,10 +105,10 @@ void RelayCycle::run()
                 first = std::current_exception();
         }
     };
-    guarded([this] { m_kitchen.run(m_mode); });
+    guarded([this] { m_passes->kitchen.run(m_mode); });
     m_ctx.yield();
     guarded([this] { PurgeTransferred(m_ctx.dbs); });
-    guarded([this] { m_close.run(); });
+    guarded([this] { m_passes->close.run(); });
     reportProblems();
     if (first) {
         // The journal's tables may be what failed (dropped meanwhile): the
@@ -47,6 +123,8 @@ bool RelayCycle::runReported()
     QString message;
     try {
         run();
+        if (!m_lease.held())
+            return false;
         m_ctx.notices.cycleSucceeded();
         return true;
     } catch (const DbError& e) {
@@ -64,7 +142,7 @@ QList<RelayProblem> RelayCycle::problems() const
 {
     QList<RelayProblem> out;
     for (RelayJournal::Kind kind : { RelayJournal::Kind::Kitchen, RelayJournal::Kind::Bill }) {
-        for (const RelayJournal::Entry* e : m_journal.open(kind)) {
+        for (const RelayJournal::Entry* e : m_passes->journal.open(kind)) {
             if (e->error.isEmpty() || e->dismissed)
                 continue;
             RelayProblem p;
@@ -82,14 +160,14 @@ QList<RelayProblem> RelayCycle::problems() const
             out.append(p);
         }
     }
-    out.append(m_close.problems());
+    out.append(m_passes->close.problems());
     return out;
 }
 
 void RelayCycle::dismiss(const RelayProblem& problem)
 {
     if (problem.entryId != 0)
-        m_journal.dismiss(problem.entryId);
+        m_passes->journal.dismiss(problem.entryId);
     reportProblems();
 }
 

@@ -67,4 +67,9 @@ public:
     // line too long to print, a number that would print as infinite), with
     // the file and line it came from, in the operator's words.
     virtual void settingsProblem(const QString& message) { (void)message; }
+    // Whether this copy relays from the interface database, told when it
+    // changes: refusal is empty when it holds the database's lease, else why
+    // it runs no pass ("outra cópia do programa está enviando deste banco
+    // (usuário X em HOST, pasta P)").
+    virtual void relayLeaseChanged(const QString& refusal) { (void)refusal; }
 };
