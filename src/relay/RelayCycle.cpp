@@ -113,7 +113,7 @@ void RelayCycle::run()
     if (first) {
         // The journal's tables may be what failed (dropped meanwhile): the
         // next cycle checks them and makes them again.
-        m_journal.checkOnNextLoad();
+        m_passes->journal.checkOnNextLoad();
         std::rethrow_exception(first);
     }
 }
