@@ -600,4 +600,95 @@ TEST_F(QueueFormTest, CopiesOfATextJobReachThePrinter)
     EXPECT_EQ(*raw, QByteArray("Cozinha 1\r\nCozinha 1\r\n"));
 }
 
+// ---------------------------------------------------------------------------
+// Finding an earlier job again
+
+class JobAcceptedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const QString& queue : { kOffQueue, kPausedQueue }) {
+            ASSERT_TRUE(queueExists(queue))
+                << queue.toStdString() << " missing: run setup_test_printers (scripts/lib/test-printers.sh)";
+            resetQueue(queue);
+            // Stopped, so that the jobs stay for the test to find.
+            runQuietly(QStringLiteral("cupsdisable"), { queue });
+        }
+    }
+    void TearDown() override
+    {
+        for (const QString& queue : { kOffQueue, kPausedQueue })
+            resetQueue(queue);
+    }
+
+    // A title no earlier run can have used.
+    static QString uniqueTitle(const char* what)
+    {
+        return QStringLiteral("Zelbor Tablet teste %1 %2")
+            .arg(QString::fromLatin1(what))
+            .arg(QDateTime::currentMSecsSinceEpoch());
+    }
+};
+
+TEST_F(JobAcceptedTest, OnlyAJobOfThatTitleOnTheSelectedQueueFromThatMomentOnCounts)
+{
+    ScopedEnv printer("PRINTER", nullptr);
+    ScopedEnv lpdest("LPDEST", nullptr);
+    const QString title = uniqueTitle("pedido");
+    // The moment the ticket was recorded: later, to the millisecond, than the
+    // job's stamp in whole seconds may be.
+    const QDateTime recorded = QDateTime::currentDateTime();
+    ASSERT_GT(PrinterChannel::printRaw(kOffQueue, { QStringLiteral("Mesa: 12") }, 1, title), 0);
+
+    const struct {
+        const char* why;
+        QString printer;
+        QString title;
+        QDateTime since;
+        bool accepted;
+    } cases[] = {
+        { "the queue, from the moment recorded", kOffQueue, title, recorded, true },
+        { "the queue named in other letter case", QStringLiteral("zelborOFF"), title, recorded, true },
+        { "a ticket recorded well before", kOffQueue, title, recorded.addSecs(-3600), true },
+        { "the same title on another queue", kPausedQueue, title, recorded, false },
+        { "a ticket recorded after the job (a database put back)", kOffQueue, title, recorded.addSecs(60),
+            false },
+        { "a title that only begins alike", kOffQueue, title + QStringLiteral("0"), recorded, false },
+        { "a title that only ends alike", kOffQueue, title.mid(1), recorded, false },
+    };
+    for (const auto& c : cases) {
+        bool accepted = !c.accepted;
+        EXPECT_NO_THROW(accepted = PrinterChannel::jobAccepted(c.printer, c.title, c.since)) << c.why;
+        EXPECT_EQ(accepted, c.accepted) << c.why;
+    }
+}
+
+TEST_F(JobAcceptedTest, AnUnknownPrinterNameLooksOnTheDefaultPrinter)
+{
+    const QString title = uniqueTitle("padrao");
+    const QDateTime recorded = QDateTime::currentDateTime();
+    ASSERT_GT(PrinterChannel::printRaw(kOffQueue, { QStringLiteral("x") }, 1, title), 0);
+    ScopedEnv lpdest("LPDEST", nullptr);
+    {
+        ScopedEnv printer("PRINTER", "ZelborOff");
+        EXPECT_TRUE(PrinterChannel::jobAccepted(QStringLiteral("Impressora Inexistente"), title, recorded));
+    }
+    {
+        ScopedEnv printer("PRINTER", "ZelborPaused");
+        EXPECT_FALSE(PrinterChannel::jobAccepted(QStringLiteral("Impressora Inexistente"), title, recorded));
+    }
+}
+
+TEST_F(JobAcceptedTest, AJobLeftWithoutItsDocumentIsCancelledAndDoesNotCount)
+{
+    const QString title = uniqueTitle("incompleto");
+    const QDateTime recorded = QDateTime::currentDateTime();
+    // A sender killed between creating the job and sending its document.
+    const int job = cupsCreateJob(
+        CUPS_HTTP_DEFAULT, kOffQueue.toLocal8Bit().constData(), title.toUtf8().constData(), 0, nullptr);
+    ASSERT_GT(job, 0) << cupsLastErrorString();
+    EXPECT_FALSE(PrinterChannel::jobAccepted(kOffQueue, title, recorded));
+    EXPECT_EQ(waitForJobEnd(kOffQueue, job, 10s), IPP_JSTATE_CANCELED);
+}
+
 } // namespace
