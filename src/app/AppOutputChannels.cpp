@@ -126,15 +126,32 @@ void AppOutputChannels::showInViewer(const QString& text)
     ShowInViewer(text);
 }
 
+namespace {
+
+// Runs work on the port path's lane with the port deadline.
+template <typename Work> auto onPort(const QString& path, std::chrono::milliseconds deadline, Work work)
+{
+    const QString lane = QStringLiteral("port:") + QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return runInLane(lane, QStringLiteral("A porta \"%1\" ainda não terminou a gravação anterior.").arg(path),
+        deadline, QStringLiteral("A porta \"%1\" não respondeu em %2.").arg(path, secondsText(deadline)),
+        std::move(work));
+}
+
+} // namespace
+
 void AppOutputChannels::printToPort(const QString& path, const QStringList& lines)
 {
     if (path.isEmpty())
         PrintToPort(path, lines); // refused at once, nothing to wait for
-    const QString lane = QStringLiteral("port:") + QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    runInLane(lane, QStringLiteral("A porta \"%1\" ainda não terminou a gravação anterior.").arg(path),
-        m_deadlines.port,
-        QStringLiteral("A porta \"%1\" não respondeu em %2.").arg(path, secondsText(m_deadlines.port)),
-        [path, lines] { PrintToPort(path, lines); });
+    onPort(path, m_deadlines.port, [path, lines] { PrintToPort(path, lines); });
+}
+
+bool AppOutputChannels::portHolds(const QString& path, const QStringList& lines)
+{
+    if (path.isEmpty())
+        return false;
+    // A share that does not answer holds the look as it would the write.
+    return onPort(path, m_deadlines.port, [path, lines] { return PortHolds(path, lines); });
 }
 
 namespace {

@@ -17,6 +17,7 @@ public:
 
     void showInViewer(const QString& text) override;
     void printToPort(const QString& path, const QStringList& lines) override;
+    bool portHolds(const QString& path, const QStringList& lines) override;
     void printToPrinter(const QString& printerName, const PrintFont& font, const QStringList& preamble,
         const QStringList& lines) override;
     PrintedJob printJob(const QString& printerName, const PrintFont& font, const QStringList& preamble,

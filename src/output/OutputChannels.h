@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "output/PortFile.h"
+
 // The font of the print buffer: Lucida Console (or a fixed-pitch look-alike
 // where it is not installed), ANSI character set, point size set per document.
 struct PrintFont {
@@ -78,6 +80,12 @@ public:
     virtual void printToPrinter(const QString& printerName, const PrintFont& font,
         const QStringList& preamble, const QStringList& lines)
         = 0;
+
+    // True when the path holds exactly what printToPort writes for the lines,
+    // so that an earlier write of them took place; a FIFO or device is never
+    // read and gives false. Throws OutputError, OutputTimeout when the path
+    // does not answer in time.
+    virtual bool portHolds(const QString& path, const QStringList& lines) { return PortHolds(path, lines); }
 
     // printToPrinter with a job title unique to the document, by which
     // jobAccepted finds the job again; returns where the job went. Channels

@@ -166,3 +166,33 @@ void PrintToPort(const QString& path, const QStringList& lines)
     if (::close(fd) != 0 && errno != EINTR)
         fail(cannotWrite, path, reasonOf(errno));
 }
+
+bool PortHolds(const QString& path, const QStringList& lines)
+{
+    if (path.isEmpty())
+        return false;
+    int fd = -1;
+    do {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return false;
+    struct stat info { };
+    const QByteArray expected = Windows1252::encodeLines(lines);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != expected.size()) {
+        ::close(fd);
+        return false;
+    }
+    QByteArray held(expected.size(), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < held.size()) {
+        const ssize_t n = ::read(fd, held.data() + got, static_cast<size_t>(held.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += n;
+    }
+    ::close(fd);
+    return got == expected.size() && held == expected;
+}

@@ -12,3 +12,10 @@
 // deadline: RunAside). Throws OutputError naming the path and the reason when
 // the path is empty, of the wrong kind, or cannot be opened or written.
 void PrintToPort(const QString& path, const QStringList& lines);
+
+// True when the path is a regular file that holds exactly the bytes
+// PrintToPort writes for the lines: whether an earlier write of them took
+// place. A FIFO or a device is never read (that would wait for a writer or
+// take what the printer says) and gives false, as does a path that cannot be
+// read.
+bool PortHolds(const QString& path, const QStringList& lines);

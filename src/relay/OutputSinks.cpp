@@ -1,11 +1,8 @@
 #include "relay/OutputSinks.h"
 
-#include <QFile>
-
 #include "output/OutputChannels.h"
 #include "relay/KitchenPass.h"
 #include "relay/RelayNotices.h"
-#include "text/Windows1252.h"
 
 void PrinterSink::send(const Delivery& d)
 {
@@ -38,13 +35,7 @@ void PortSink::send(const Delivery& d)
 
 bool PortSink::delivered(const Delivery& d)
 {
-    if (d.portPath.isEmpty())
-        return false;
-    QFile file(d.portPath);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray expected = Windows1252::encodeLines(d.entry.document.lines);
-    return file.size() == expected.size() && file.readAll() == expected;
+    return m_outputs.portHolds(d.portPath, d.entry.document.lines);
 }
 
 void ViewerSink::send(const Delivery& d)

@@ -184,6 +184,9 @@ TEST_F(AppOutputChannelsTest, APortThatStopsTakingBytesTimesOutIsBusyUntilItsWri
     EXPECT_EQ(
         busy, QStringLiteral("<error>: A porta \"%1\" ainda não terminou a gravação anterior.").arg(port));
 
+    // Nor can it be told yet whether the port holds the ticket.
+    EXPECT_EQ(outcomeOf([&] { patient.portHolds(port, ticket); }), busy);
+
     // Another port is not held up by it.
     const QString other = dir.filePath(QStringLiteral("LPT2.txt"));
     EXPECT_EQ(outcomeOf([&] { outputs.printToPort(other, { QStringLiteral("Mesa: 14") }); }),

@@ -202,4 +202,40 @@ TEST_F(PortFileTest, AReaderThatGoesAwayMidWriteIsAnErrorNotTheEndOfTheProgram)
     EXPECT_TRUE(error.contains(QStringLiteral("Não foi possível gravar"))) << error.toStdString();
 }
 
+TEST_F(PortFileTest, APortHoldsOnlyAFileWithExactlyTheTicketsBytes)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QStringList ticket { QStringLiteral("Mesa: 12"), QStringLiteral("Pão") };
+    auto fileWith = [&](const char* name, const QByteArray& bytes) {
+        const QString file = path(QString::fromLatin1(name));
+        QFile out(file);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        return file;
+    };
+    const QString fifoPath = fifo(); // nobody writes it: opening it to read would wait
+    const struct {
+        const char* why;
+        QString path;
+        bool holds;
+    } cases[] = {
+        { "the bytes written", fileWith("igual.txt", "Mesa: 12\r\nP\xE3o\r\n"), true },
+        { "the same size, other bytes", fileWith("outro.txt", "Mesa: 13\r\nP\xE3o\r\n"), false },
+        { "cut short", fileWith("curto.txt", "Mesa: 12\r\n"), false },
+        { "more after them", fileWith("longo.txt", "Mesa: 12\r\nP\xE3o\r\nx"), false },
+        { "no file", path(QStringLiteral("nenhum.txt")), false },
+        { "a folder", dir.path(), false },
+        { "a FIFO", fifoPath, false },
+        { "a character device", QStringLiteral("/dev/zero"), false },
+        { "no path", QString(), false },
+    };
+    for (const auto& c : cases) {
+        bool holds = !c.holds;
+        EXPECT_NO_THROW(
+            holds = RunAside([p = c.path, ticket] { return PortHolds(p, ticket); }, 5s, {}, "timeout"))
+            << c.why;
+        EXPECT_EQ(holds, c.holds) << c.why;
+    }
+}
+
 } // namespace
