@@ -605,21 +605,31 @@ TEST_F(QueueFormTest, CopiesOfATextJobReachThePrinter)
 
 class JobAcceptedTest : public ::testing::Test {
 protected:
+    // The jobs wait on the queue whose printer is switched off; the test
+    // takes away only its own, as other tests use the queue too.
     void SetUp() override
     {
         for (const QString& queue : { kOffQueue, kPausedQueue }) {
             ASSERT_TRUE(queueExists(queue))
                 << queue.toStdString() << " missing: run setup_test_printers (scripts/lib/test-printers.sh)";
-            resetQueue(queue);
-            // Stopped, so that the jobs stay for the test to find.
-            runQuietly(QStringLiteral("cupsdisable"), { queue });
         }
+        ASSERT_TRUE(acceptsJobs(kOffQueue));
     }
     void TearDown() override
     {
-        for (const QString& queue : { kOffQueue, kPausedQueue })
-            resetQueue(queue);
+        for (const int job : jobs)
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, kOffQueue.toLocal8Bit().constData(), job, 1);
     }
+
+    // Sends a one-line job of that title to the switched-off queue.
+    void sendWaiting(const QString& title)
+    {
+        const int job = PrinterChannel::printRaw(kOffQueue, { QStringLiteral("Mesa: 12") }, 1, title);
+        ASSERT_GT(job, 0);
+        jobs.push_back(job);
+    }
+
+    std::vector<int> jobs;
 
     // A title no earlier run can have used.
     static QString uniqueTitle(const char* what)
@@ -638,7 +648,7 @@ TEST_F(JobAcceptedTest, OnlyAJobOfThatTitleOnTheSelectedQueueFromThatMomentOnCou
     // The moment the ticket was recorded: later, to the millisecond, than the
     // job's stamp in whole seconds may be.
     const QDateTime recorded = QDateTime::currentDateTime();
-    ASSERT_GT(PrinterChannel::printRaw(kOffQueue, { QStringLiteral("Mesa: 12") }, 1, title), 0);
+    ASSERT_NO_FATAL_FAILURE(sendWaiting(title));
 
     const struct {
         const char* why;
@@ -667,7 +677,7 @@ TEST_F(JobAcceptedTest, AnUnknownPrinterNameLooksOnTheDefaultPrinter)
 {
     const QString title = uniqueTitle("padrao");
     const QDateTime recorded = QDateTime::currentDateTime();
-    ASSERT_GT(PrinterChannel::printRaw(kOffQueue, { QStringLiteral("x") }, 1, title), 0);
+    ASSERT_NO_FATAL_FAILURE(sendWaiting(title));
     ScopedEnv lpdest("LPDEST", nullptr);
     {
         ScopedEnv printer("PRINTER", "ZelborOff");
@@ -687,6 +697,7 @@ TEST_F(JobAcceptedTest, AJobLeftWithoutItsDocumentIsCancelledAndDoesNotCount)
     const int job = cupsCreateJob(
         CUPS_HTTP_DEFAULT, kOffQueue.toLocal8Bit().constData(), title.toUtf8().constData(), 0, nullptr);
     ASSERT_GT(job, 0) << cupsLastErrorString();
+    jobs.push_back(job);
     EXPECT_FALSE(PrinterChannel::jobAccepted(kOffQueue, title, recorded));
     EXPECT_EQ(waitForJobEnd(kOffQueue, job, 10s), IPP_JSTATE_CANCELED);
 }
