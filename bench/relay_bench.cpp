@@ -100,7 +100,8 @@ struct TimedOutputs : OutputChannels {
         ++tickets;
         // As the window's channels do: the job goes out on a thread of its
         // own while the event loop turns.
-        return RunAside([&] { return PrintToPrinter(name, font, preamble, lines, title); }, pump);
+        return RunAside([=] { return PrintToPrinter(name, font, preamble, lines, title); },
+            OutputDeadlines::kPrintSystem, pump, "O sistema de impressão não respondeu.");
     }
     std::function<void()> pump; // set in the window case
 };

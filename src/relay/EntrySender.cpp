@@ -22,8 +22,7 @@ constexpr int kPortPaths = 5;
 
 bool MayHavePartlyHappened(const std::exception& error)
 {
-    (void)error;
-    return false;
+    return dynamic_cast<const OutputInDoubt*>(&error) != nullptr;
 }
 
 bool EntrySender::namedNow(const Destination& destination, const QString& portPath, Destination::Use use) const

@@ -25,7 +25,7 @@ void PrinterSink::send(const Delivery& d)
 
 bool PrinterSink::delivered(const Delivery& d)
 {
-    return m_outputs.jobAccepted(d.entry.jobTitle(d.send));
+    return m_outputs.jobAccepted(d.destination.text, d.entry.jobTitle(d.send), d.entry.created);
 }
 
 void PortSink::send(const Delivery& d)

@@ -84,7 +84,8 @@ TEST_F(ReprintRawTest, AReprintIsByteIdenticalToTheFirstPrint)
         { ticket, ReprintTarget::printer(QStringLiteral("ZELBORRAW")), *firstTicket },
     };
     for (const auto& r : reprints) {
-        const QString title = ReprintTitle(r.entry, QDateTime::currentDateTime());
+        const QDateTime started = QDateTime::currentDateTime();
+        const QString title = ReprintTitle(r.entry, started);
         PrintedJob job;
         ASSERT_NO_THROW(job = Reprint(r.entry, r.target, outputs, title));
         EXPECT_EQ(job.queue, kRawQueue);
@@ -96,6 +97,6 @@ TEST_F(ReprintRawTest, AReprintIsByteIdenticalToTheFirstPrint)
         // A title of its own: the relay's question whether the first job was
         // accepted is not answered by the reprint.
         EXPECT_NE(title, r.entry.jobTitle(0));
-        EXPECT_TRUE(outputs.jobAccepted(title));
+        EXPECT_TRUE(outputs.jobAccepted(job.queue, title, started));
     }
 }

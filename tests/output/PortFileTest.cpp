@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
+#include <thread>
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -7,6 +11,15 @@
 
 #include "output/OutputChannels.h"
 #include "output/PortFile.h"
+#include "output/print/RunAside.h"
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -33,7 +46,30 @@ class PortFileTest : public ::testing::Test {
 protected:
     QTemporaryDir dir;
     QString path(const QString& name) const { return dir.filePath(name); }
+
+    // A FIFO in the test folder, as a printer port nobody may be reading.
+    QString fifo()
+    {
+        const QString name = path(QStringLiteral("porta.fifo"));
+        EXPECT_EQ(::mkfifo(QFile::encodeName(name).constData(), 0600), 0);
+        return name;
+    }
 };
+
+// The OutputError of a write run aside with a deadline, so that a write that
+// hangs fails the test instead of holding it: "<timeout>" when it did not end
+// in time, "<no error>" when it succeeded.
+QString errorWithin(const QString& path, const QStringList& lines, std::chrono::milliseconds deadline)
+{
+    try {
+        RunAside([path, lines] { PrintToPort(path, lines); }, deadline, {}, "timeout");
+    } catch (const OutputTimeout&) {
+        return QStringLiteral("<timeout>");
+    } catch (const OutputError& e) {
+        return QString::fromUtf8(e.what());
+    }
+    return QStringLiteral("<no error>");
+}
 
 TEST_F(PortFileTest, WritesWindows1252LinesEachEndedByCrLf)
 {
@@ -84,6 +120,7 @@ TEST_F(PortFileTest, PathsThatCannotBeWrittenThrowNamingThePath)
     // A folder cannot be opened as a file.
     const QString isFolder = errorOf([&] { PrintToPort(folder, { QStringLiteral("x") }); });
     EXPECT_TRUE(isFolder.contains(folder)) << isFolder.toStdString();
+    EXPECT_TRUE(isFolder.contains(QStringLiteral("é uma pasta"))) << isFolder.toStdString();
 
     const QString empty = errorOf([] { PrintToPort(QString(), { QStringLiteral("x") }); });
     EXPECT_NE(empty, QStringLiteral("<no error>"));
@@ -98,6 +135,71 @@ TEST_F(PortFileTest, AWriteTheDeviceRefusesThrows)
         GTEST_SKIP() << "no /dev/full on this system";
     const QString error = errorOf([] { PrintToPort(QStringLiteral("/dev/full"), { QStringLiteral("x") }); });
     EXPECT_TRUE(error.contains(QStringLiteral("/dev/full"))) << error.toStdString();
+}
+
+TEST_F(PortFileTest, ASocketPathIsRefusedWithoutTouchingIt)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString socketPath = path(QStringLiteral("porta.sock"));
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_un addr {};
+    addr.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(socketPath);
+    ASSERT_LT(static_cast<size_t>(name.size()), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, name.constData(), static_cast<size_t>(name.size()));
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    const QString error = errorWithin(socketPath, { QStringLiteral("x") }, 5s);
+    ::close(listener);
+    EXPECT_TRUE(error.contains(socketPath)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("é um soquete"))) << error.toStdString();
+}
+
+TEST_F(PortFileTest, AFifoNobodyReadsFailsAtOnceInsteadOfWaiting)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString port = fifo();
+    const QString error = errorWithin(port, { QStringLiteral("Mesa: 12") }, 5s);
+    EXPECT_NE(error, QStringLiteral("<timeout>")) << "the open waited for a reader";
+    EXPECT_NE(error, QStringLiteral("<no error>"));
+    EXPECT_TRUE(error.contains(port)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("ninguém está recebendo"))) << error.toStdString();
+}
+
+TEST_F(PortFileTest, AFifoWithAReaderAndACharacterDeviceTakeTheBytes)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString port = fifo();
+    const int reader = ::open(QFile::encodeName(port).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(errorWithin(port, { QStringLiteral("Pão"), QStringLiteral("fim") }, 5s),
+        QStringLiteral("<no error>"));
+    char buffer[64] = {};
+    const ssize_t n = ::read(reader, buffer, sizeof buffer);
+    ::close(reader);
+    EXPECT_EQ(QByteArray(buffer, n > 0 ? static_cast<int>(n) : 0), QByteArray("P\xE3o\r\nfim\r\n"));
+
+    EXPECT_EQ(
+        errorWithin(QStringLiteral("/dev/null"), { QStringLiteral("x") }, 5s), QStringLiteral("<no error>"));
+}
+
+TEST_F(PortFileTest, AReaderThatGoesAwayMidWriteIsAnErrorNotTheEndOfTheProgram)
+{
+    ASSERT_TRUE(dir.isValid());
+    const QString port = fifo();
+    const int reader = ::open(QFile::encodeName(port).constData(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 4096);
+    const QStringList lines(400, QStringLiteral("linha de um pedido comprido, mais que a porta aguenta"));
+
+    QString error;
+    std::thread writer([&] { error = errorWithin(port, lines, 10s); });
+    std::this_thread::sleep_for(300ms); // the writer fills the pipe and waits
+    ::close(reader);
+    writer.join();
+    EXPECT_TRUE(error.contains(port)) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("Não foi possível gravar"))) << error.toStdString();
 }
 
 } // namespace

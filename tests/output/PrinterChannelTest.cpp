@@ -600,4 +600,106 @@ TEST_F(QueueFormTest, CopiesOfATextJobReachThePrinter)
     EXPECT_EQ(*raw, QByteArray("Cozinha 1\r\nCozinha 1\r\n"));
 }
 
+// ---------------------------------------------------------------------------
+// Finding an earlier job again
+
+class JobAcceptedTest : public ::testing::Test {
+protected:
+    // The jobs wait on the queue whose printer is switched off; the test
+    // takes away only its own, as other tests use the queue too.
+    void SetUp() override
+    {
+        for (const QString& queue : { kOffQueue, kPausedQueue }) {
+            ASSERT_TRUE(queueExists(queue))
+                << queue.toStdString() << " missing: run setup_test_printers (scripts/lib/test-printers.sh)";
+        }
+        ASSERT_TRUE(acceptsJobs(kOffQueue));
+    }
+    void TearDown() override
+    {
+        for (const int job : jobs)
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, kOffQueue.toLocal8Bit().constData(), job, 1);
+    }
+
+    // Sends a one-line job of that title to the switched-off queue.
+    void sendWaiting(const QString& title)
+    {
+        const int job = PrinterChannel::printRaw(kOffQueue, { QStringLiteral("Mesa: 12") }, 1, title);
+        ASSERT_GT(job, 0);
+        jobs.push_back(job);
+    }
+
+    std::vector<int> jobs;
+
+    // A title no earlier run can have used.
+    static QString uniqueTitle(const char* what)
+    {
+        return QStringLiteral("Zelbor Tablet teste %1 %2")
+            .arg(QString::fromLatin1(what))
+            .arg(QDateTime::currentMSecsSinceEpoch());
+    }
+};
+
+TEST_F(JobAcceptedTest, OnlyAJobOfThatTitleOnTheSelectedQueueFromThatMomentOnCounts)
+{
+    ScopedEnv printer("PRINTER", nullptr);
+    ScopedEnv lpdest("LPDEST", nullptr);
+    const QString title = uniqueTitle("pedido");
+    // The moment the ticket was recorded: later, to the millisecond, than the
+    // job's stamp in whole seconds may be.
+    const QDateTime recorded = QDateTime::currentDateTime();
+    ASSERT_NO_FATAL_FAILURE(sendWaiting(title));
+
+    const struct {
+        const char* why;
+        QString printer;
+        QString title;
+        QDateTime since;
+        bool accepted;
+    } cases[] = {
+        { "the queue, from the moment recorded", kOffQueue, title, recorded, true },
+        { "the queue named in other letter case", QStringLiteral("zelborOFF"), title, recorded, true },
+        { "a ticket recorded well before", kOffQueue, title, recorded.addSecs(-3600), true },
+        { "the same title on another queue", kPausedQueue, title, recorded, false },
+        { "a ticket recorded after the job (a database put back)", kOffQueue, title, recorded.addSecs(60),
+            false },
+        { "a title that only begins alike", kOffQueue, title + QStringLiteral("0"), recorded, false },
+        { "a title that only ends alike", kOffQueue, title.mid(1), recorded, false },
+    };
+    for (const auto& c : cases) {
+        bool accepted = !c.accepted;
+        EXPECT_NO_THROW(accepted = PrinterChannel::jobAccepted(c.printer, c.title, c.since)) << c.why;
+        EXPECT_EQ(accepted, c.accepted) << c.why;
+    }
+}
+
+TEST_F(JobAcceptedTest, AnUnknownPrinterNameLooksOnTheDefaultPrinter)
+{
+    const QString title = uniqueTitle("padrao");
+    const QDateTime recorded = QDateTime::currentDateTime();
+    ASSERT_NO_FATAL_FAILURE(sendWaiting(title));
+    ScopedEnv lpdest("LPDEST", nullptr);
+    {
+        ScopedEnv printer("PRINTER", "ZelborOff");
+        EXPECT_TRUE(PrinterChannel::jobAccepted(QStringLiteral("Impressora Inexistente"), title, recorded));
+    }
+    {
+        ScopedEnv printer("PRINTER", "ZelborPaused");
+        EXPECT_FALSE(PrinterChannel::jobAccepted(QStringLiteral("Impressora Inexistente"), title, recorded));
+    }
+}
+
+TEST_F(JobAcceptedTest, AJobLeftWithoutItsDocumentIsCancelledAndDoesNotCount)
+{
+    const QString title = uniqueTitle("incompleto");
+    const QDateTime recorded = QDateTime::currentDateTime();
+    // A sender killed between creating the job and sending its document.
+    const int job = cupsCreateJob(
+        CUPS_HTTP_DEFAULT, kOffQueue.toLocal8Bit().constData(), title.toUtf8().constData(), 0, nullptr);
+    ASSERT_GT(job, 0) << cupsLastErrorString();
+    jobs.push_back(job);
+    EXPECT_FALSE(PrinterChannel::jobAccepted(kOffQueue, title, recorded));
+    EXPECT_EQ(waitForJobEnd(kOffQueue, job, 10s), IPP_JSTATE_CANCELED);
+}
+
 } // namespace

@@ -59,7 +59,10 @@ struct RecordingOutputs : OutputChannels {
         acceptedTitles.append(title);
         return PrintedJob { name, static_cast<int>(sent.size()), false };
     }
-    bool jobAccepted(const QString& title) override { return acceptedTitles.contains(title); }
+    bool jobAccepted(const QString&, const QString& title, const QDateTime&) override
+    {
+        return acceptedTitles.contains(title);
+    }
 };
 
 struct RecordingNotices : RelayNotices {

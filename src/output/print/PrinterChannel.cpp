@@ -1,6 +1,7 @@
 #include "output/print/PrinterChannel.h"
 
 #include <iterator>
+#include <limits>
 #include <memory>
 
 #include <QByteArray>
@@ -457,28 +458,35 @@ int printPages(const QString& queue, const PrintFont& font, const QStringList& l
     }
 }
 
-bool jobAccepted(const QString& title)
+bool jobAccepted(const QString& printerName, const QString& title, const QDateTime& since)
 {
+    const QString queue = QString::fromLocal8Bit(queueName(selectPrinter(printerName)));
     const QByteArray wanted = title.toUtf8();
+    const qint64 earliest = since.isValid() ? since.toSecsSinceEpoch() - kJobClockSlackSeconds
+                                            : std::numeric_limits<qint64>::min();
     cups_job_t* jobs = nullptr;
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
     if (count < 0)
         fail(QStringLiteral("Não foi possível consultar os trabalhos de impressão: %1").arg(cupsError()));
     bool accepted = false;
     for (int i = 0; i < count; ++i) {
-        if (!jobs[i].title || wanted != jobs[i].title)
+        const cups_job_t& job = jobs[i];
+        // A job of the same title from before the document existed belongs to
+        // an earlier life of the database (one put back from a backup).
+        if (!job.title || wanted != job.title || static_cast<qint64>(job.creation_time) < earliest)
             continue;
-        switch (jobs[i].state) {
+        switch (job.state) {
         case IPP_JSTATE_PENDING:
         case IPP_JSTATE_PROCESSING:
         case IPP_JSTATE_STOPPED:
         case IPP_JSTATE_COMPLETED:
-            accepted = true;
+            if (job.dest && queue.compare(QString::fromLocal8Bit(job.dest), Qt::CaseInsensitive) == 0)
+                accepted = true;
             break;
         case IPP_JSTATE_HELD:
             // Created by a run that stopped before the document was complete:
             // it is cancelled, so that it can never print besides the new one.
-            cupsCancelJob2(CUPS_HTTP_DEFAULT, jobs[i].dest, jobs[i].id, 0);
+            cupsCancelJob2(CUPS_HTTP_DEFAULT, job.dest, job.id, 0);
             break;
         default: // cancelled or aborted: it did not print
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QFont>
 #include <QString>
 #include <QStringList>
@@ -119,11 +120,19 @@ int printText(
 int printPages(
     const QString& queue, const PrintFont& font, const QStringList& lines, const QString& title = {});
 
-// True when the print system holds or held a job of that title that it
-// accepted: waiting, printing, stopped with its printer, or printed. A job of
-// that title left without its document (its sender stopped half-way) is
-// cancelled, so that it never prints. Throws OutputError when the print
-// system cannot be asked.
-bool jobAccepted(const QString& title);
+// How far before `since` a job's creation time may lie and still count for
+// jobAccepted: the print system stamps jobs in whole seconds by its own clock.
+inline constexpr int kJobClockSlackSeconds = 2;
+
+// True when the print system holds or held a job that it accepted (waiting,
+// printing, stopped with its printer, or printed) with exactly that title, on
+// the queue printerName selects now (selectPrinter, as printing selects it),
+// created at or after `since` less kJobClockSlackSeconds; with an invalid
+// `since`, of any time. A job of that title from `since` on that was left
+// without its document (its sender stopped half-way, so it is held) is
+// cancelled on whatever queue it is, so that it never prints. Throws
+// OutputError when there is no printer to select or the print system cannot
+// be asked.
+bool jobAccepted(const QString& printerName, const QString& title, const QDateTime& since);
 
 } // namespace PrinterChannel
