@@ -1,6 +1,9 @@
 #include "app/ProblemsWindow.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
+#include <QScreen>
+#include <QScrollBar>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -15,6 +18,11 @@ QString slotText(int slot)
 {
     return slot < 0 ? QStringLiteral("-") : QString::number(slot);
 }
+
+// Long texts (items, the server's reason) are cut to these widths; the whole
+// text is in the cell's tool tip.
+constexpr int kItemsWidth = 220;
+constexpr int kReasonWidth = 280;
 
 QString timeText(const QDateTime& moment)
 {
@@ -100,10 +108,30 @@ void ProblemsWindow::setProblems(const QList<RelayProblem>& problems)
     }
     for (int column = 0; column < ColumnCount; ++column)
         m_list->resizeColumnToContents(column);
+    m_list->setColumnWidth(Items, qMin(m_list->columnWidth(Items), kItemsWidth));
+    m_list->setColumnWidth(Reason, qMin(m_list->columnWidth(Reason), kReasonWidth));
+    if (const QPushButton* button = dismissButton(0))
+        m_list->setColumnWidth(Action, qMax(m_list->columnWidth(Action), button->sizeHint().width() + 8));
+    fitWidth();
     m_heading->setText(problems.isEmpty()
             ? QStringLiteral("Nada está separado: tudo o que chegou foi enviado.")
             : QStringLiteral("Estes pedidos e contas falharam e são tentados de novo a cada pouco; "
                              "o resto do envio continua normalmente:"));
+}
+
+// Wide enough that every column, "Dispensar" last, is in view without
+// scrolling, as far as the screen allows; never narrower than it is.
+void ProblemsWindow::fitWidth()
+{
+    int columns = 0;
+    for (int column = 0; column < ColumnCount; ++column)
+        columns += m_list->columnWidth(column);
+    const int chrome = width() - m_list->viewport()->width();
+    int wanted = columns + chrome + m_list->verticalScrollBar()->sizeHint().width() + 4;
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        wanted = qMin(wanted, screen->availableGeometry().width() - 40);
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 QStringList ProblemsWindow::lines() const
