@@ -12,7 +12,8 @@
 
 namespace {
 
-enum Column { Since, What, Table, Waiter, Slot, Items, Reason, Failures, NextTry, Action, ColumnCount };
+// "Dispensar" comes first: in view however narrow the window or the screen.
+enum Column { Action, Since, What, Table, Waiter, Slot, Items, Reason, Failures, NextTry, ColumnCount };
 
 QString slotText(int slot)
 {
@@ -44,9 +45,9 @@ ProblemsWindow::ProblemsWindow(QWidget* parent)
     m_list->setObjectName(QStringLiteral("ProblemList"));
     m_list->setRootIsDecorated(false);
     m_list->setColumnCount(ColumnCount);
-    m_list->setHeaderLabels({ QStringLiteral("Desde"), QStringLiteral("O quê"), QStringLiteral("Mesa"),
+    m_list->setHeaderLabels({ QString(), QStringLiteral("Desde"), QStringLiteral("O quê"), QStringLiteral("Mesa"),
         QStringLiteral("Garçom"), QStringLiteral("Imp"), QStringLiteral("Itens"), QStringLiteral("Motivo"),
-        QStringLiteral("Falhas"), QStringLiteral("Próxima tentativa"), QString() });
+        QStringLiteral("Falhas"), QStringLiteral("Próxima tentativa") });
     m_list->header()->setStretchLastSection(false);
     layout->addWidget(m_list);
     auto* close = new QPushButton(QStringLiteral("Fechar"), this);
@@ -119,8 +120,8 @@ void ProblemsWindow::setProblems(const QList<RelayProblem>& problems)
                              "o resto do envio continua normalmente:"));
 }
 
-// Wide enough that every column, "Dispensar" last, is in view without
-// scrolling, as far as the screen allows; never narrower than it is.
+// Wide enough that every column is in view without scrolling, as far as the
+// screen allows; never narrower than it is.
 void ProblemsWindow::fitWidth()
 {
     int columns = 0;
