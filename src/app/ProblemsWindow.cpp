@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -127,7 +128,8 @@ void ProblemsWindow::fitWidth()
     int columns = 0;
     for (int column = 0; column < ColumnCount; ++column)
         columns += m_list->columnWidth(column);
-    const int chrome = width() - m_list->viewport()->width();
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int chrome = margins.left() + margins.right() + 2 * m_list->frameWidth();
     int wanted = columns + chrome + m_list->verticalScrollBar()->sizeHint().width() + 4;
     if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
         wanted = qMin(wanted, screen->availableGeometry().width() - 40);
