@@ -7,8 +7,8 @@
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
-#include <QPushButton>
 #include <QPointer>
+#include <QPushButton>
 #include <QScreen>
 #include <QStyle>
 #include <QThread>
@@ -148,7 +148,8 @@ void TFormErro::probeNow()
     QThread* thread = QThread::create([probe = m_probe, self] {
         const bool answered = probe();
         QMetaObject::invokeMethod(
-            qApp, [self, answered] {
+            qApp,
+            [self, answered] {
                 if (self)
                     self->probeDone(answered);
             },
@@ -165,9 +166,10 @@ void TFormErro::probeDone(bool answered)
     if (!isVisible() || TFormErro::terminationRequested())
         return;
     if (!answered) {
-        RetryLabel->setText(QStringLiteral("Tentativa %1: o servidor ainda não responde; nova tentativa em %2 s.")
-                                .arg(m_attempts)
-                                .arg(qMax(1, m_retryTimer->interval() / 1000)));
+        RetryLabel->setText(
+            QStringLiteral("Tentativa %1: o servidor ainda não responde; nova tentativa em %2 s.")
+                .arg(m_attempts)
+                .arg(qMax(1, m_retryTimer->interval() / 1000)));
         RetryLabel->adjustSize();
         m_retryTimer->start();
         return;

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "db/DbError.h"
-#include "relay/JournalStatistics.h"
 #include "relay/ItemText.h"
+#include "relay/JournalStatistics.h"
 
 namespace {
 
@@ -155,7 +155,8 @@ void HistoryDialog::reload()
         item->setText(Slot, bill ? QStringLiteral("conta") : QString::number(e.slot));
         item->setText(Where, HistoryDestinationText(e));
         item->setText(Items, HistoryItemsText(e, m_regional));
-        item->setToolTip(Items, HistoryItemsText(e, m_regional).replace(QStringLiteral("; "), QStringLiteral("\n")));
+        item->setToolTip(
+            Items, HistoryItemsText(e, m_regional).replace(QStringLiteral("; "), QStringLiteral("\n")));
         item->setText(State, PrintStateText(state));
         if (state == PrintState::Failed) {
             item->setToolTip(State, e.error);

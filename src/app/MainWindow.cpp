@@ -27,8 +27,8 @@
 #include "app/AquaLightSlate.h"
 #include "app/ConnectionErrorDialog.h"
 #include "app/HistoryDialog.h"
-#include "app/ProblemsWindow.h"
 #include "app/JobNotices.h"
+#include "app/ProblemsWindow.h"
 #include "app/StuckRowsDialog.h"
 #include "config/DestinationWords.h"
 #include "config/EstablishmentName.h"
@@ -370,8 +370,8 @@ bool TFormPalms::showConnectionError(const QString& address)
 void TFormPalms::noteSuiteDatabase(const QString& address)
 {
     m_suiteAddress = address;
-    m_suiteFallback = !TrimText(address).isEmpty()
-        && m_dbs->Logon.database() != Startup::SuiteDatabaseName(address);
+    m_suiteFallback
+        = !TrimText(address).isEmpty() && m_dbs->Logon.database() != Startup::SuiteDatabaseName(address);
     note(LogKind::kDatabase,
         QStringLiteral("banco Zelbor em uso: %1%2%3")
             .arg(m_dbs->Logon.database(),
@@ -386,7 +386,8 @@ QString TFormPalms::suiteDatabaseText() const
     if (!m_dbs)
         return QString();
     if (m_suiteFallback)
-        return QStringLiteral("Banco Zelbor: LOCAL (servidor %1 não respondeu)").arg(TrimText(m_suiteAddress));
+        return QStringLiteral("Banco Zelbor: LOCAL (servidor %1 não respondeu)")
+            .arg(TrimText(m_suiteAddress));
     if (!TrimText(m_suiteAddress).isEmpty())
         return QStringLiteral("Banco Zelbor: servidor %1").arg(TrimText(m_suiteAddress));
     return QStringLiteral("Banco Zelbor: local");
@@ -417,7 +418,8 @@ void TFormPalms::refreshPrinters()
     if (!m_settingsLoaded)
         return;
     if (m_printerList.refresh())
-        note(LogKind::kPrinters, QStringLiteral("filas de impressão: ") + m_printerList.names().join(QStringLiteral(", ")));
+        note(LogKind::kPrinters,
+            QStringLiteral("filas de impressão: ") + m_printerList.names().join(QStringLiteral(", ")));
     const QStringList& printers = m_printerList.names();
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box) {
         QComboBox* combo = destinationBox(box);
@@ -854,8 +856,9 @@ void TFormPalms::cycleFailed(const QString& message)
     }
     m_lastCycleError = message;
     m_cycleErrorBox->setWindowTitle(AppTitle::get());
-    m_cycleErrorBox->setText(QStringLiteral("%1\n\n%2\n\nO envio tenta de novo a cada 2 segundos.")
-                                 .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), m_stopReason));
+    m_cycleErrorBox->setText(
+        QStringLiteral("%1\n\n%2\n\nO envio tenta de novo a cada 2 segundos.")
+            .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), m_stopReason));
     m_cycleErrorBox->setDetailedText(message);
     m_cycleErrorBox->show();
     m_cycleErrorBox->raise();
@@ -921,8 +924,8 @@ void TFormPalms::updateStatePanel()
     if (m_stoppedSince.isValid()) {
         setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio parado: %1").arg(m_stopReason));
         if (m_stopDetail != m_stopReason)
-            m_ui->RelayStateLabel->setToolTip(QStringLiteral("Envio parado: %1\n\nTexto do erro: %2")
-                                                  .arg(m_stopReason, m_stopDetail));
+            m_ui->RelayStateLabel->setToolTip(
+                QStringLiteral("Envio parado: %1\n\nTexto do erro: %2").arg(m_stopReason, m_stopDetail));
         setColour(m_ui->RelayStateLabel, kAlarm);
         setFitted(m_ui->RelayStateSince,
             QStringLiteral("Parado desde %1; volta sozinho quando o problema acabar.")
@@ -1000,8 +1003,7 @@ void TFormPalms::problemsChanged(const QList<RelayProblem>& problems)
             note(LogKind::kSetAside, problemText(p) + QStringLiteral(": ") + p.reason);
     for (const RelayProblem& p : before)
         if (!has(m_allProblems, p))
-            note(LogKind::kReleased,
-                problemText(p) + QStringLiteral(" (após %1 falhas)").arg(p.failures));
+            note(LogKind::kReleased, problemText(p) + QStringLiteral(" (após %1 falhas)").arg(p.failures));
     m_problems.clear();
     bool fresh = false;
     QList<qint64> ids;
@@ -1084,10 +1086,12 @@ void TFormPalms::showHistory()
 QString TFormPalms::reprint(const RelayJournal::Entry& entry, const ReprintTarget& target)
 {
     const QString title = ReprintTitle(entry, QDateTime::currentDateTime());
-    const QString what = QStringLiteral("%1 mesa %2 de %3 em %4")
-                             .arg(entry.kind == RelayJournal::Kind::Bill ? QStringLiteral("conta") : QStringLiteral("pedido"),
-                                 entry.tableKey, entry.created.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
-                                 target.label());
+    const QString what
+        = QStringLiteral("%1 mesa %2 de %3 em %4")
+              .arg(
+                  entry.kind == RelayJournal::Kind::Bill ? QStringLiteral("conta") : QStringLiteral("pedido"),
+                  entry.tableKey, entry.created.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                  target.label());
     PrintedJob printed;
     try {
         printed = Reprint(entry, target, *m_outputs, title);
@@ -1095,7 +1099,8 @@ QString TFormPalms::reprint(const RelayJournal::Entry& entry, const ReprintTarge
         note(LogKind::kReprint, what + QStringLiteral(" falhou: ") + errorText(error));
         throw;
     }
-    note(LogKind::kReprint, what + (printed.jobId > 0 ? QStringLiteral(" (trabalho %1)").arg(printed.jobId) : QString()));
+    note(LogKind::kReprint,
+        what + (printed.jobId > 0 ? QStringLiteral(" (trabalho %1)").arg(printed.jobId) : QString()));
     switch (target.destination.kind) {
     case Destination::Kind::Port:
         return QStringLiteral("Reimpresso em %1.").arg(target.portPath);
@@ -1115,7 +1120,8 @@ QString TFormPalms::reprint(const RelayJournal::Entry& entry, const ReprintTarge
         job.waiter = entry.waiterName;
         job.slot = entry.kind == RelayJournal::Kind::Bill ? -1 : entry.slot;
         for (const RelayJournal::Item& item : entry.items)
-            job.items.append(ItemText(item.row, m_dbs ? m_dbs->Logon.regional() : RegionalSettings::system()));
+            job.items.append(
+                ItemText(item.row, m_dbs ? m_dbs->Logon.regional() : RegionalSettings::system()));
         job.sent = QDateTime::currentDateTime();
         m_jobFollowing.watch(job);
     }

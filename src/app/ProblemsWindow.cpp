@@ -2,13 +2,13 @@
 
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
-#include <QLabel>
-#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-#include <QLayout>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,9 +46,9 @@ ProblemsWindow::ProblemsWindow(QWidget* parent)
     m_list->setObjectName(QStringLiteral("ProblemList"));
     m_list->setRootIsDecorated(false);
     m_list->setColumnCount(ColumnCount);
-    m_list->setHeaderLabels({ QString(), QStringLiteral("Desde"), QStringLiteral("O quê"), QStringLiteral("Mesa"),
-        QStringLiteral("Garçom"), QStringLiteral("Imp"), QStringLiteral("Itens"), QStringLiteral("Motivo"),
-        QStringLiteral("Falhas"), QStringLiteral("Próxima tentativa") });
+    m_list->setHeaderLabels({ QString(), QStringLiteral("Desde"), QStringLiteral("O quê"),
+        QStringLiteral("Mesa"), QStringLiteral("Garçom"), QStringLiteral("Imp"), QStringLiteral("Itens"),
+        QStringLiteral("Motivo"), QStringLiteral("Falhas"), QStringLiteral("Próxima tentativa") });
     m_list->header()->setStretchLastSection(false);
     layout->addWidget(m_list);
     auto* close = new QPushButton(QStringLiteral("Fechar"), this);

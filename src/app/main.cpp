@@ -94,8 +94,9 @@ int main(int argc, char** argv)
     AquaLightSlate::apply(app);
 
     if (lock == SingleInstance::Result::AlreadyRunning) {
-        log.write(LogKind::kStart, QStringLiteral("outra cópia já está em execução: esta não inicia (pid %1)")
-                                       .arg(QCoreApplication::applicationPid()));
+        log.write(LogKind::kStart,
+            QStringLiteral("outra cópia já está em execução: esta não inicia (pid %1)")
+                .arg(QCoreApplication::applicationPid()));
         QMessageBox refusal(QMessageBox::Information, QStringLiteral("Informação do Sistema"),
             QStringLiteral("Você não pode executar outra cópia do aplicativo."), QMessageBox::Ok);
         refusal.exec();

@@ -103,8 +103,8 @@ void SupportLog::write(const QString& kind, const QString& text)
     }
     if (!m_failureTold) {
         m_failureTold = true;
-        std::fprintf(stderr, "zelbor-tablet: cannot write the log %s: %s\n",
-            qPrintable(file.fileName()), qPrintable(file.errorString()));
+        std::fprintf(stderr, "zelbor-tablet: cannot write the log %s: %s\n", qPrintable(file.fileName()),
+            qPrintable(file.errorString()));
     }
 }
 
@@ -123,8 +123,8 @@ QList<SupportLog::Record> SupportLog::records(const QDate& day) const
         const QRegularExpressionMatch m = pattern.match(QString::fromUtf8(raw));
         if (!m.hasMatch())
             continue; // not a record of this log
-        out.append(Record { QDateTime::fromString(m.captured(1), kTimeFormat), m.captured(2),
-            unescape(m.captured(3)) });
+        out.append(Record {
+            QDateTime::fromString(m.captured(1), kTimeFormat), m.captured(2), unescape(m.captured(3)) });
     }
     return out;
 }

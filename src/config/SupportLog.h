@@ -33,7 +33,8 @@ public:
 
     // The log in <folder>/registro. now gives the time of each record
     // (the local clock unless a test sets another).
-    explicit SupportLog(const QString& settingsFolder,
+    explicit SupportLog(
+        const QString& settingsFolder,
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); });
 
     // The folder of the log files and the file of a day.

@@ -5,5 +5,6 @@
 
 QString ItemText(const PendingItem& item, const RegionalSettings& rs)
 {
-    return QStringLiteral("%1 x %2").arg(FormatNumber(QStringLiteral("0.##"), item.quant, rs), TrimText(item.nomep));
+    return QStringLiteral("%1 x %2").arg(
+        FormatNumber(QStringLiteral("0.##"), item.quant, rs), TrimText(item.nomep));
 }

@@ -1,11 +1,11 @@
 #include <atomic>
 
 #include <QApplication>
-#include <QTest>
-#include <QThread>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -133,11 +133,13 @@ TEST_F(ConnectionErrorDialogTest, ConectarStopsTheRetry)
 {
     TFormErro dialog(QStringLiteral("192.168.0.10"));
     std::atomic<bool> release { false };
-    dialog.retry([&release] {
-        while (!release)
-            QThread::msleep(5);
-        return true;
-    }, 20);
+    dialog.retry(
+        [&release] {
+            while (!release)
+                QThread::msleep(5);
+            return true;
+        },
+        20);
     QTimer::singleShot(300, &dialog, [&dialog] { dialog.Button2->click(); });
     dialog.exec();
     release = true;

@@ -28,8 +28,8 @@ namespace {
 QByteArray printerSettingsWithFontSize(const char* size)
 {
     QByteArray file;
-    const char* lines[] = { "Caixa", "Cozinha", "7", "7", "Copa", "", "", "N", "", "", "", "", "", size, "",
-        "", "", "", "" };
+    const char* lines[]
+        = { "Caixa", "Cozinha", "7", "7", "Copa", "", "", "N", "", "", "", "", "", size, "", "", "", "", "" };
     for (const char* line : lines)
         file += QByteArray(line) + "\r\n";
     return file;
@@ -60,9 +60,12 @@ protected:
 
     void item(int id, const char* imp, const char* name, double quant = 1)
     {
-        pair.insertQueueItem(QueueItem {
-            .id = id, .mesa = QStringLiteral("000012"), .imp = QString::fromUtf8(imp), .vend = 3,
-            .nomep = QString::fromUtf8(name), .quant = quant });
+        pair.insertQueueItem(QueueItem { .id = id,
+            .mesa = QStringLiteral("000012"),
+            .imp = QString::fromUtf8(imp),
+            .vend = 3,
+            .nomep = QString::fromUtf8(name),
+            .quant = quant });
     }
 
     testsupport::DatabasePair pair;
@@ -97,7 +100,8 @@ TEST_F(EveningLogTest, TheLogHoldsTheEveningsEventsAndTheNoticesComeBackAfterARe
         ASSERT_EQ(window.problems().size(), 1);
 
         // The suite goes away for two cycles, then comes back.
-        window.setRelayCycle([] { throw DbError(QStringLiteral("Error reading data from the connection."), 0, true); });
+        window.setRelayCycle(
+            [] { throw DbError(QStringLiteral("Error reading data from the connection."), 0, true); });
         window.Timer2Timer();
         window.Timer2Timer();
         window.setRelayCycle([&cycle] { cycle.runReported(); });

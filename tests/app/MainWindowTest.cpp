@@ -711,7 +711,8 @@ TEST_F(MainWindowTest, CycleErrorsShareOneNonModalBox)
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Interface Zelbor Tablet"));
     // The operator reads Portuguese; the server's own words are the details.
-    EXPECT_TRUE(box->text().contains(QStringLiteral("A conexão com o banco de dados caiu."))) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(QStringLiteral("A conexão com o banco de dados caiu.")))
+        << box->text().toStdString();
     EXPECT_FALSE(box->text().contains(QLatin1String("connection lost")));
     EXPECT_EQ(box->detailedText(), QStringLiteral("connection lost"));
     const QString shown = box->text();

@@ -1,8 +1,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include <QCoreApplication>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -70,8 +70,11 @@ TEST(PrinterLists, FollowThePrintSystemWithoutARestart)
     testsupport::SettingsFolderGuard folder(pair.folder());
     pair.insertAccount(testsupport::Account { .id = 1, .mesa = QStringLiteral("12"), .vendedor = 3 });
     pair.insertWaiter(testsupport::Waiter { .id = 1, .codigo = 3, .nome = QStringLiteral("ANA") });
-    pair.insertQueueItem(testsupport::QueueItem {
-        .id = 1, .mesa = QStringLiteral("000012"), .imp = QStringLiteral("1"), .vend = 3, .nomep = QStringLiteral("Suco") });
+    pair.insertQueueItem(testsupport::QueueItem { .id = 1,
+        .mesa = QStringLiteral("000012"),
+        .imp = QStringLiteral("1"),
+        .vend = 3,
+        .nomep = QStringLiteral("Suco") });
     auto dbs = pair.connect();
     AddedQueue queue(QStringLiteral("ZelborAdded%1").arg(QCoreApplication::applicationPid()));
     queue.remove();

@@ -155,8 +155,11 @@ TEST_F(RelayStatePanelLayoutTest, ShowsARelayStopUntilACycleGoesThrough)
     // The reason in the operator's words; the server's own in the tip.
     w.setRelayCycle([] { throw std::runtime_error("Error reading data from the connection."); });
     w.Timer2Timer();
-    EXPECT_EQ(text(w, "RelayStateLabel"), QStringLiteral("Envio parado: A conexão com o banco de dados caiu."));
-    EXPECT_TRUE(child(w, "RelayStateLabel")->toolTip().contains(QStringLiteral("Error reading data from the connection.")));
+    EXPECT_EQ(
+        text(w, "RelayStateLabel"), QStringLiteral("Envio parado: A conexão com o banco de dados caiu."));
+    EXPECT_TRUE(child(w, "RelayStateLabel")
+                    ->toolTip()
+                    .contains(QStringLiteral("Error reading data from the connection.")));
     const QString since = text(w, "RelayStateSince");
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Parado desde \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"))
                     .match(since)
@@ -182,7 +185,8 @@ TEST_F(RelayStatePanelLayoutTest, ShowsARelayStopUntilACycleGoesThrough)
     // A cycle that reports its own failure (as the relay does) is no success.
     w.setRelayCycle([&w] { w.cycleFailed(QStringLiteral("Erro desconhecido no ciclo de envio.")); });
     w.Timer2Timer();
-    EXPECT_EQ(text(w, "RelayStateLabel"), QStringLiteral("Envio parado: Erro desconhecido no ciclo de envio."));
+    EXPECT_EQ(
+        text(w, "RelayStateLabel"), QStringLiteral("Envio parado: Erro desconhecido no ciclo de envio."));
 
     w.setRelayCycle([] {});
     w.Timer2Timer();
@@ -197,8 +201,9 @@ TEST_F(RelayStatePanelLayoutTest, ShowsARelayStopUntilACycleGoesThrough)
     QLabel* state = child(w, "RelayStateLabel");
     EXPECT_LE(state->sizeHint().width(), state->width());
     EXPECT_EQ(state->toolTip(),
-        QStringLiteral("Envio parado: O arquivo do banco de dados não foi encontrado ou não pôde ser aberto.\n\n"
-                       "Texto do erro: ")
+        QStringLiteral(
+            "Envio parado: O arquivo do banco de dados não foi encontrado ou não pôde ser aberto.\n\n"
+            "Texto do erro: ")
             + longReason);
     w.cycleSucceeded();
     EXPECT_EQ(state->text(), QStringLiteral("Envio funcionando"));

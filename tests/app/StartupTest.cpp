@@ -205,7 +205,8 @@ TEST_F(StartupTest, ServerThatComesBackIsUsedWithoutAnyAnswer)
     auto dbs = interfaceOnly(pair);
     dbs->Logon.setHost(QString()); // as the program has it: the address is in the name
     ModalAnswers answers([](TFormErro& d) { d.Button2->click(); }, 60000); // not answered in time
-    QTimer::singleShot(1500, [&pair] { testsupport::createDatabase(pair.suitePath(), testsupport::suiteSchema()); });
+    QTimer::singleShot(
+        1500, [&pair] { testsupport::createDatabase(pair.suitePath(), testsupport::suiteSchema()); });
     QElapsedTimer took;
     took.start();
     {
@@ -238,7 +239,8 @@ TEST_F(StartupTest, TheLocalFallbackIsNamedInRed)
     EXPECT_TRUE(w.suiteDatabaseIsFallback());
     QLabel* label = w.findChild<QLabel*>(QStringLiteral("SuiteDatabaseLabel"));
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(w.suiteDatabaseText(), QStringLiteral("Banco Zelbor: LOCAL (servidor 127.0.0.9 não respondeu)"));
+    EXPECT_EQ(
+        w.suiteDatabaseText(), QStringLiteral("Banco Zelbor: LOCAL (servidor 127.0.0.9 não respondeu)"));
     EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("#b00000"))) << label->styleSheet().toStdString();
     EXPECT_EQ(label->toolTip(), pair.suitePath());
 }

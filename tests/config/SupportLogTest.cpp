@@ -21,10 +21,10 @@ TEST(SupportLog, RecordsReadBackAsWrittenOneLineEach)
     QTemporaryDir dir;
     QDateTime now(QDate(2024, 5, 1), QTime(20, 15, 3, 120));
     SupportLog log(dir.path(), [&] { return now; });
-    const QStringList texts = { QStringLiteral("simples"),
-        QStringLiteral("duas linhas\n    motivo: a fila está parada"), QStringLiteral("barra \\n não é quebra"),
-        QStringLiteral("fim com barra \\"), QStringLiteral("CR LF\r\nno meio"), QString(),
-        QStringLiteral("[colchetes] e acentos: ção") };
+    const QStringList texts
+        = { QStringLiteral("simples"), QStringLiteral("duas linhas\n    motivo: a fila está parada"),
+              QStringLiteral("barra \\n não é quebra"), QStringLiteral("fim com barra \\"),
+              QStringLiteral("CR LF\r\nno meio"), QString(), QStringLiteral("[colchetes] e acentos: ção") };
     for (const QString& text : texts)
         log.write(LogKind::kNotice, text);
 

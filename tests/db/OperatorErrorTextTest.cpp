@@ -17,7 +17,8 @@ TEST(OperatorErrorText, ServerMessagesBecomePortugueseSentences)
         { "Your user name and password are not defined. Ask your database administrator to set up a "
           "Firebird login.",
             "O servidor do banco de dados recusou o usuário" },
-        { "I/O error during \"open\" operation for file \"/var/lib/kavrin/bares/KAVRZELBOR20.FDB\"\nError while "
+        { "I/O error during \"open\" operation for file \"/var/lib/kavrin/bares/KAVRZELBOR20.FDB\"\nError "
+          "while "
           "trying to open file\nNo such file or directory",
             "O arquivo do banco de dados não foi encontrado" },
         { "lock conflict on no wait transaction\ndeadlock", "Outro programa estava alterando" },

@@ -165,11 +165,12 @@ TEST(Startup, LocalFallbackThatFailsToo)
     SettingsFolderGuard guard(pair.folder());
     Databases dbs;
     int dialogs = 0;
-    EXPECT_THROW(
-        Startup::OpenSuiteDatabase(dbs.Logon, "127.0.0.1/1", [&](const QString&) {
-        ++dialogs;
-        return false;
-    }), DbError);
+    EXPECT_THROW(Startup::OpenSuiteDatabase(dbs.Logon, "127.0.0.1/1",
+                     [&](const QString&) {
+                         ++dialogs;
+                         return false;
+                     }),
+        DbError);
     EXPECT_EQ(dialogs, 1);
     EXPECT_FALSE(dbs.Logon.isOpen());
 }

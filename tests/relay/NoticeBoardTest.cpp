@@ -60,7 +60,9 @@ TEST(NoticeBoard, DismissedJobsStayOffUntilTheirReasonChanges)
 {
     NoticeBoard board;
     const NoticeBoard::JobNotice paused { QStringLiteral("t1\x1fparada"), QStringLiteral("t1 parada") };
-    const NoticeBoard::JobNotice cancelled { QStringLiteral("t1\x1f" "cancelado"), QStringLiteral("t1 cancelado") };
+    const NoticeBoard::JobNotice cancelled { QStringLiteral("t1\x1f"
+                                                            "cancelado"),
+        QStringLiteral("t1 cancelado") };
     EXPECT_TRUE(board.setJobs({ paused }));
     EXPECT_FALSE(board.setJobs({ paused }));
     EXPECT_FALSE(board.jobsChanged());

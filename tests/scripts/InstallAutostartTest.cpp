@@ -56,7 +56,7 @@ TEST(InstallAutostart, WritesAServiceThatRestartsOnlyAfterAFailure)
     QTemporaryDir bin;
     const QString program = fakeProgram(bin);
     const RunResult first = run({ QStringLiteral("--program"), program, QStringLiteral("--folder"),
-                              QStringLiteral("/srv/kavrin/bares"), QStringLiteral("--no-systemctl") },
+                                    QStringLiteral("/srv/kavrin/bares"), QStringLiteral("--no-systemctl") },
         home.path());
     ASSERT_EQ(first.status, 0) << first.output.toStdString();
 
@@ -96,7 +96,8 @@ TEST(InstallAutostart, WritesAServiceThatRestartsOnlyAfterAFailure)
         EXPECT_EQ(verify.exitCode(), 0) << said.toStdString();
     }
 
-    const RunResult removed = run({ QStringLiteral("--remove"), QStringLiteral("--no-systemctl") }, home.path());
+    const RunResult removed
+        = run({ QStringLiteral("--remove"), QStringLiteral("--no-systemctl") }, home.path());
     EXPECT_EQ(removed.status, 0) << removed.output.toStdString();
     EXPECT_FALSE(QFileInfo::exists(unitPath));
     EXPECT_FALSE(QFileInfo::exists(entryPath));
@@ -117,5 +118,6 @@ TEST(InstallAutostart, RefusesAProgramThatIsNotBuiltAndPathsSystemdWouldMisread)
                   home.path())
                   .status,
         2);
-    EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral(".config/systemd/user/zelbor-tablet.service"))));
+    EXPECT_FALSE(
+        QFileInfo::exists(home.filePath(QStringLiteral(".config/systemd/user/zelbor-tablet.service"))));
 }
