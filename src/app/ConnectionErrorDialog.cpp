@@ -2,13 +2,17 @@
 
 #include "app/AquaLightSlate.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QStyle>
+#include <QThread>
+#include <QTimer>
 
 namespace {
 
@@ -92,6 +96,10 @@ TFormErro::TFormErro(const QString& serverNote, QWidget* parent)
         y += hint.pixelSize == 13 ? 28 : 20;
     }
 
+    // Below the buttons: what the retry is doing.
+    RetryLabel = label(this, QStringLiteral("RetryLabel"), QString(), 8, 182);
+    RetryLabel->hide();
+
     resize(376, 201);
     // Centred on the screen, as the dialog starts before any other window is up.
     if (const QScreen* screen = QGuiApplication::primaryScreen())
@@ -111,6 +119,67 @@ void TFormErro::FormCreate()
     }
 }
 
+void TFormErro::retry(Probe probe, int intervalMs)
+{
+    m_probe = std::move(probe);
+    if (!m_retryTimer) {
+        m_retryTimer = new QTimer(this);
+        m_retryTimer->setSingleShot(true);
+        connect(m_retryTimer, &QTimer::timeout, this, &TFormErro::probeNow);
+    }
+    m_retryTimer->setInterval(intervalMs);
+    m_retryTimer->start();
+    RetryLabel->setText(QStringLiteral("Tentando de novo a cada %1 s; o programa continua sozinho quando o "
+                                       "servidor responder.")
+                            .arg(qMax(1, intervalMs / 1000)));
+    RetryLabel->adjustSize();
+    RetryLabel->show();
+}
+
+void TFormErro::probeNow()
+{
+    if (!m_probe || m_probing || m_serverAnswered)
+        return;
+    m_probing = true;
+    ++m_attempts;
+    // The probe may wait for the network for a while: it runs on a thread
+    // of its own and tells the dialog, if still there, when it is done.
+    const QPointer<TFormErro> self(this);
+    QThread* thread = QThread::create([probe = m_probe, self] {
+        const bool answered = probe();
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, answered] {
+                if (self)
+                    self->probeDone(answered);
+            },
+            Qt::QueuedConnection);
+    });
+    connect(thread, &QThread::finished, thread, &QObject::deleteLater);
+    thread->start();
+}
+
+void TFormErro::probeDone(bool answered)
+{
+    m_probing = false;
+    // The operator answered first.
+    if (!isVisible() || TFormErro::terminationRequested())
+        return;
+    if (!answered) {
+        RetryLabel->setText(
+            QStringLiteral("Tentativa %1: o servidor ainda não responde; nova tentativa em %2 s.")
+                .arg(m_attempts)
+                .arg(qMax(1, m_retryTimer->interval() / 1000)));
+        RetryLabel->adjustSize();
+        m_retryTimer->start();
+        return;
+    }
+    m_serverAnswered = true;
+    RetryLabel->setText(QStringLiteral("O servidor respondeu."));
+    RetryLabel->adjustSize();
+    accept();
+}
+
 bool TFormErro::terminationRequested()
 {
     return s_terminationRequested;
@@ -123,6 +192,8 @@ void TFormErro::clearTerminationRequest()
 
 void TFormErro::Button1Click()
 {
+    if (m_retryTimer)
+        m_retryTimer->stop();
     s_terminationRequested = true;
     QCoreApplication::quit(); // ends the event loop at once when it already runs
     close();
@@ -130,5 +201,7 @@ void TFormErro::Button1Click()
 
 void TFormErro::Button2Click()
 {
+    if (m_retryTimer)
+        m_retryTimer->stop();
     close();
 }

@@ -14,8 +14,8 @@
 #include <QVBoxLayout>
 
 #include "db/DbError.h"
+#include "relay/ItemText.h"
 #include "relay/JournalStatistics.h"
-#include "relay/KitchenPass.h"
 
 namespace {
 
@@ -30,13 +30,13 @@ QString errorText(const std::exception& error)
 
 } // namespace
 
-QString HistoryItemsText(const RelayJournal::Entry& entry)
+QString HistoryItemsText(const RelayJournal::Entry& entry, const RegionalSettings& rs)
 {
     if (entry.kind == RelayJournal::Kind::Bill)
         return QStringLiteral("(conta da mesa)");
     QStringList items;
     for (const RelayJournal::Item& item : entry.items)
-        items.append(ItemSummary(item.row));
+        items.append(ItemText(item.row, rs));
     return items.join(QStringLiteral("; "));
 }
 
@@ -154,8 +154,9 @@ void HistoryDialog::reload()
         item->setText(Waiter, e.waiterName);
         item->setText(Slot, bill ? QStringLiteral("conta") : QString::number(e.slot));
         item->setText(Where, HistoryDestinationText(e));
-        item->setText(Items, HistoryItemsText(e));
-        item->setToolTip(Items, HistoryItemsText(e).replace(QStringLiteral("; "), QStringLiteral("\n")));
+        item->setText(Items, HistoryItemsText(e, m_regional));
+        item->setToolTip(
+            Items, HistoryItemsText(e, m_regional).replace(QStringLiteral("; "), QStringLiteral("\n")));
         item->setText(State, PrintStateText(state));
         if (state == PrintState::Failed) {
             item->setToolTip(State, e.error);
@@ -213,6 +214,24 @@ void HistoryDialog::fillTargets()
         }
     }
     m_reprintButton->setEnabled(!m_targets.isEmpty());
+}
+
+void HistoryDialog::setPrinters(const QStringList& printers)
+{
+    if (printers == m_printers)
+        return;
+    const QString chosen = m_target->currentText();
+    m_printers = printers;
+    fillTargets();
+    const int again = m_target->findText(chosen);
+    if (again >= 0)
+        m_target->setCurrentIndex(again);
+}
+
+void HistoryDialog::setRegional(const RegionalSettings& regional)
+{
+    m_regional = regional;
+    reload();
 }
 
 QStringList HistoryDialog::targetLabels() const

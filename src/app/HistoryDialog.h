@@ -9,6 +9,7 @@
 
 #include "relay/RelayJournal.h"
 #include "relay/Reprint.h"
+#include "text/RegionalSettings.h"
 
 class QComboBox;
 class QLabel;
@@ -36,6 +37,12 @@ public:
 
     // Reads the chosen day again.
     void reload();
+    // The installed printers offered as reprint targets, when they change;
+    // the chosen target stays chosen while it is offered.
+    void setPrinters(const QStringList& printers);
+    // How quantities are written (as on the tickets); the system's settings
+    // unless told otherwise.
+    void setRegional(const RegionalSettings& regional);
     // Chooses the day: 0 today, 1 yesterday, ... up to the days the
     // journal keeps.
     void showDay(int daysBack);
@@ -65,6 +72,7 @@ private:
     QDate m_today;
     QList<RelayJournal::Entry> m_entries;
     QList<ReprintTarget> m_targets;
+    RegionalSettings m_regional = RegionalSettings::system();
 
     QComboBox* m_day = nullptr;
     QTreeWidget* m_list = nullptr;
@@ -74,5 +82,5 @@ private:
 };
 
 // The operator's words for an entry's items, destinations and slot.
-QString HistoryItemsText(const RelayJournal::Entry& entry);
+QString HistoryItemsText(const RelayJournal::Entry& entry, const RegionalSettings& rs);
 QString HistoryDestinationText(const RelayJournal::Entry& entry);

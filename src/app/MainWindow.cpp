@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
@@ -26,18 +27,22 @@
 #include "app/AquaLightSlate.h"
 #include "app/ConnectionErrorDialog.h"
 #include "app/HistoryDialog.h"
+#include "app/JobNotices.h"
 #include "app/ProblemsWindow.h"
 #include "app/StuckRowsDialog.h"
 #include "config/DestinationWords.h"
 #include "config/EstablishmentName.h"
 #include "config/PrinterSettings.h"
+#include "config/SupportLog.h"
 #include "config/WholeNumber.h"
 #include "db/DatabaseStartup.h"
 #include "db/Databases.h"
 #include "db/DbError.h"
+#include "db/OperatorErrorText.h"
+#include "db/Startup.h"
 #include "db/Switches.h"
+#include "relay/ItemText.h"
 #include "relay/JournalStatistics.h"
-#include "relay/KitchenPass.h"
 #include "relay/RelayCycle.h"
 #include "text/Formatting.h"
 #include "ui_MainWindow.h"
@@ -50,6 +55,7 @@ constexpr int kBottomBarHeight = 10;
 constexpr QSize kNormalSize(595, 457);
 constexpr int kReportInterval = 5000;
 constexpr int kJobPollInterval = 2000;
+constexpr int kPrinterPollInterval = 5000;
 
 const QColor kAlarm(0xb0, 0x00, 0x00);
 const QColor kFine(0x00, 0x64, 0x00);
@@ -70,19 +76,19 @@ void setColour(QLabel* label, const QColor& colour)
     label->setStyleSheet(colour.isValid() ? QStringLiteral("color: %1;").arg(colour.name()) : QString());
 }
 
-QString itemsLine(const QStringList& items)
+void note(const QString& kind, const QString& text)
 {
-    return items.isEmpty() ? QString() : QStringLiteral("\n    itens: ") + items.join(QStringLiteral("; "));
+    SupportLog::note(kind, text);
 }
 
-QString waiterText(const QString& waiter)
+QString problemText(const RelayProblem& p)
 {
-    return waiter.trimmed().isEmpty() ? QStringLiteral("-") : waiter;
-}
-
-QString slotText(int slot)
-{
-    return slot < 0 ? QStringLiteral("conta") : QStringLiteral("imp %1").arg(slot);
+    QString text = QStringLiteral("%1 mesa %2 garçom %3").arg(p.what, p.tableKey, p.waiter);
+    if (p.slot >= 0)
+        text += QStringLiteral(" imp %1").arg(p.slot);
+    if (!p.items.isEmpty())
+        text += QStringLiteral(" itens: ") + p.items.join(QStringLiteral("; "));
+    return text;
 }
 
 WatchedJob watchedJobOf(const SentJob& job)
@@ -113,7 +119,9 @@ QString problemKey(const RelayProblem& p)
 TFormPalms::TFormPalms(QWidget* parent)
     : QMainWindow(parent)
     , m_ui(std::make_unique<Ui::TFormPalms>())
+    , m_board(&note)
 {
+    m_boxPrinters.resize(PrinterSettings::kDestinationBoxes);
     m_ui->setupUi(this);
     applyDesignedLook();
     createTimers();
@@ -174,12 +182,18 @@ void TFormPalms::start(Databases& dbs)
     m_journalStatistics = std::make_unique<JournalStatistics>(dbs.LogonP);
     m_switches = std::make_unique<Switches>(dbs);
     m_establishmentName = ReadEstablishmentName();
-    DatabaseStartup startup(dbs, [this](const QString& address) { showConnectionError(address); });
+    DatabaseStartup startup(dbs, [this](const QString& address) { return showConnectionError(address); });
     FormCreate(startup);
+    // The notices of the day that were not dismissed before a restart.
+    if (const SupportLog* log = SupportLog::installed()) {
+        m_board.restore(log->records(QDate::currentDate()));
+        rebuildNotices();
+    }
     // Armed only now, so the relay never starts inside the connection error
     // dialog's modal loop while start-up is still under way.
     Timer3->start();
     m_reportTimer->start();
+    m_printerTimer->start();
 }
 
 // ---------------------------------------------------------------------------
@@ -220,6 +234,7 @@ void TFormPalms::createTimers()
     Timer3->setSingleShot(true);
     m_reportTimer = makeTimer("ReportTimer", kReportInterval, &TFormPalms::refreshQueueFigures);
     m_jobTimer = makeTimer("JobTimer", kJobPollInterval, &TFormPalms::pollJobs);
+    m_printerTimer = makeTimer("PrinterTimer", kPrinterPollInterval, &TFormPalms::refreshPrinters);
     m_sizeGuard = makeTimer("SizeGuard", 150, &TFormPalms::keepNormalSize);
     m_sizeGuard->setSingleShot(true);
 }
@@ -324,6 +339,7 @@ void TFormPalms::FormCreate(DatabaseStartup& startup)
 {
     try {
         startup.openSuiteDatabase();
+        noteSuiteDatabase(startup.address());
         for (int slot = 0; slot < PrinterSettings::kPortPaths; ++slot)
             portField(slot)->clear();
         startup.createSwitchTables();
@@ -331,22 +347,60 @@ void TFormPalms::FormCreate(DatabaseStartup& startup)
         fillDestinationLists();
         loadPrinterSettings();
     } catch (const std::exception& error) {
-        showError(errorText(error));
+        note(LogKind::kError, QStringLiteral("abertura: ") + errorText(error));
+        showError(OperatorErrorText(errorText(error)));
     }
 }
 
-void TFormPalms::showConnectionError(const QString& address)
+// The dialog keeps trying the server: an unattended start goes on by itself
+// when it answers.
+bool TFormPalms::showConnectionError(const QString& address)
 {
+    note(LogKind::kDatabase,
+        QStringLiteral("o servidor %1 não respondeu: %2").arg(address, Startup::SuiteDatabaseName(address)));
     TFormErro dialog(address);
+    dialog.retry([address] { return Startup::SuiteDatabaseAnswers(address); });
     dialog.exec();
+    if (dialog.serverAnswered())
+        note(LogKind::kDatabase,
+            QStringLiteral("o servidor %1 respondeu após %2 tentativas").arg(address).arg(dialog.attempts()));
+    return dialog.serverAnswered();
+}
+
+void TFormPalms::noteSuiteDatabase(const QString& address)
+{
+    m_suiteAddress = address;
+    m_suiteFallback
+        = !TrimText(address).isEmpty() && m_dbs->Logon.database() != Startup::SuiteDatabaseName(address);
+    note(LogKind::kDatabase,
+        QStringLiteral("banco Zelbor em uso: %1%2%3")
+            .arg(m_dbs->Logon.database(),
+                m_suiteFallback ? QStringLiteral(" (o local, o servidor não respondeu)") : QString(),
+                m_dbs->Logon.isOpen() ? QString() : QStringLiteral(" (ainda não aberto)")));
+    note(LogKind::kDatabase, QStringLiteral("banco da interface: %1").arg(m_dbs->LogonP.attachString()));
+    updateStatePanel();
+}
+
+QString TFormPalms::suiteDatabaseText() const
+{
+    if (!m_dbs)
+        return QString();
+    if (m_suiteFallback)
+        return QStringLiteral("Banco Zelbor: LOCAL (servidor %1 não respondeu)")
+            .arg(TrimText(m_suiteAddress));
+    if (!TrimText(m_suiteAddress).isEmpty())
+        return QStringLiteral("Banco Zelbor: servidor %1").arg(TrimText(m_suiteAddress));
+    return QStringLiteral("Banco Zelbor: local");
 }
 
 void TFormPalms::fillDestinationLists()
 {
-    const QStringList printers = QPrinterInfo::availablePrinterNames();
+    m_printerList.refresh();
+    const QStringList printers = m_printerList.names();
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box) {
         QComboBox* combo = destinationBox(box);
         combo->addItems(printers);
+        m_boxPrinters[box - 1] = printers;
         combo->addItem(DestinationWords::kPort);
         if (box != PrinterSettings::kBillBox) // the bill never goes to the kitchen monitor
             combo->addItem(DestinationWords::kMonitor);
@@ -355,6 +409,45 @@ void TFormPalms::fillDestinationLists()
         combo->setCurrentIndex(-1);
         combo->setEditText(QString());
     }
+}
+
+void TFormPalms::refreshPrinters()
+{
+    // Before the lists were filled (a start that stopped early) there is
+    // nothing to follow.
+    if (!m_settingsLoaded)
+        return;
+    if (m_printerList.refresh())
+        note(LogKind::kPrinters,
+            QStringLiteral("filas de impressão: ") + m_printerList.names().join(QStringLiteral(", ")));
+    const QStringList& printers = m_printerList.names();
+    for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box) {
+        QComboBox* combo = destinationBox(box);
+        // Not under the operator's open list: the next refresh does it.
+        if (m_boxPrinters[box - 1] != printers && !combo->view()->isVisible())
+            setPrinterEntries(box, printers);
+    }
+    if (m_historyDialog)
+        m_historyDialog->setPrinters(printers);
+}
+
+// Replaces the printer entries at the head of a box's list. The box's text is
+// a live setting: it stays as it is, wherever the cursor was.
+void TFormPalms::setPrinterEntries(int box, const QStringList& printers)
+{
+    QComboBox* combo = destinationBox(box);
+    QLineEdit* edit = combo->lineEdit();
+    const QString text = combo->currentText();
+    const int cursor = edit ? edit->cursorPosition() : 0;
+    const QSignalBlocker blocker(combo);
+    for (qsizetype i = 0; i < m_boxPrinters[box - 1].size(); ++i)
+        combo->removeItem(0);
+    combo->insertItems(0, printers);
+    m_boxPrinters[box - 1] = printers;
+    combo->setCurrentIndex(-1);
+    combo->setEditText(text);
+    if (edit)
+        edit->setCursorPosition(cursor);
 }
 
 // The starting feed and font size, then the file's settings when it exists.
@@ -607,22 +700,26 @@ void TFormPalms::ensureNoticeWindow()
         return;
     m_noticeWindow = new QWidget(this, Qt::Tool);
     m_noticeWindow->setObjectName(QStringLiteral("NoticeWindow"));
-    m_noticeWindow->setWindowTitle(QStringLiteral("Impressões não entregues"));
+    m_noticeWindow->setWindowTitle(QStringLiteral("Avisos"));
     auto* layout = new QVBoxLayout(m_noticeWindow);
-    auto* heading
-        = new QLabel(QStringLiteral("Estes pedidos foram lançados, mas a impressão não chegou ao destino:"),
-            m_noticeWindow);
-    heading->setWordWrap(true);
-    layout->addWidget(heading);
     m_noticeList = new QListWidget(m_noticeWindow);
     m_noticeList->setObjectName(QStringLiteral("NoticeList"));
     m_noticeList->setWordWrap(true);
     layout->addWidget(m_noticeList);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
     auto* dismiss = new QPushButton(QStringLiteral("Dispensar"), m_noticeWindow);
     dismiss->setObjectName(QStringLiteral("NoticeDismiss"));
-    layout->addWidget(dismiss, 0, Qt::AlignRight);
+    dismiss->setToolTip(QStringLiteral("Limpa a lista; o que ainda estiver falhando volta a aparecer."));
+    buttons->addWidget(dismiss);
+    auto* close = new QPushButton(QStringLiteral("Fechar"), m_noticeWindow);
+    close->setObjectName(QStringLiteral("NoticeClose"));
+    close->setToolTip(QStringLiteral("Esconde a janela; os avisos continuam na lista."));
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
     connect(dismiss, &QPushButton::clicked, this, &TFormPalms::dismissNotices);
-    m_noticeWindow->resize(620, 260);
+    connect(close, &QPushButton::clicked, m_noticeWindow, &QWidget::hide);
+    m_noticeWindow->resize(640, 300);
 }
 
 void TFormPalms::showNotices()
@@ -637,69 +734,50 @@ void TFormPalms::showNotices()
     m_noticeWindow->raise();
 }
 
+// Each kind of notice under its heading; the headings cannot be selected.
 void TFormPalms::rebuildNotices()
 {
     if (!m_noticeList)
         return;
     m_noticeList->clear();
-    for (const Notice& notice : m_notices) {
-        QString line = notice.line;
-        if (notice.count > 1) {
-            const qsizetype end = line.indexOf(QLatin1Char('\n'));
-            line.insert(end < 0 ? line.size() : end, QStringLiteral("  (%1 tentativas)").arg(notice.count));
-        }
-        m_noticeList->addItem(line);
+    const QList<NoticeBoard::Group> groups = m_board.groups();
+    for (const NoticeBoard::Group& group : groups) {
+        auto* heading = new QListWidgetItem(group.heading, m_noticeList);
+        QFont bold = m_noticeList->font();
+        bold.setBold(true);
+        heading->setFont(bold);
+        heading->setFlags(Qt::NoItemFlags);
+        heading->setForeground(m_noticeList->palette().color(QPalette::WindowText));
+        for (const QString& line : group.lines)
+            m_noticeList->addItem(line);
     }
-    for (const QString& line : m_jobLines)
-        m_noticeList->addItem(line);
+    if (groups.isEmpty()) {
+        auto* none = new QListWidgetItem(QStringLiteral("Nenhum aviso."), m_noticeList);
+        none->setFlags(Qt::NoItemFlags);
+    }
     m_noticeList->scrollToBottom();
-}
-
-// The same failure again (a ticket tried anew after a pause) counts on its
-// line instead of adding one, and does not bring the window up again.
-void TFormPalms::addNotice(const QString& key, const QString& line)
-{
-    for (Notice& notice : m_notices) {
-        if (notice.key == key) {
-            ++notice.count;
-            rebuildNotices();
-            return;
-        }
-    }
-    m_notices.append(Notice { key, line, 1 });
-    showNotices();
 }
 
 void TFormPalms::outputFailed(const OutputFailure& failure)
 {
-    const QString destination
-        = failure.destination.isEmpty() ? QStringLiteral("(sem destino)") : failure.destination;
-    const QString line
-        = QStringLiteral("%1  mesa %2  garçom %3  imp %4  %5\n    motivo: %6")
-              .arg(failure.when.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), failure.tableKey,
-                  waiterText(failure.waiter), QString::number(failure.slot), destination, failure.reason)
-        + itemsLine(failure.items);
-    const QString key = QStringList { failure.tableKey, failure.waiter, QString::number(failure.slot),
-        destination, failure.reason, failure.items.join(QLatin1Char('\n')) }
-                            .join(QLatin1Char('\x1f'));
-    addNotice(key, line);
+    // A repeat counts on its line and does not bring the window up again.
+    if (m_board.outputFailed(failure))
+        showNotices();
+    else
+        rebuildNotices();
 }
 
 void TFormPalms::settingsProblem(const QString& message)
 {
-    addNotice(QStringLiteral("settings\x1f") + message,
-        QStringLiteral("%1  configuração: %2")
-            .arg(QDateTime::currentDateTime().toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), message));
+    if (m_board.settingsProblem(message, QDateTime::currentDateTime()))
+        showNotices();
+    else
+        rebuildNotices();
 }
 
 QStringList TFormPalms::noticeLines() const
 {
-    QStringList lines;
-    if (m_noticeList) {
-        for (int i = 0; i < m_noticeList->count(); ++i)
-            lines.append(m_noticeList->item(i)->text());
-    }
-    return lines;
+    return m_board.lines();
 }
 
 bool TFormPalms::noticesShown() const
@@ -709,12 +787,7 @@ bool TFormPalms::noticesShown() const
 
 void TFormPalms::dismissNotices()
 {
-    m_notices.clear();
-    // Jobs listed now stay off the list until their reason changes or they
-    // print.
-    m_dismissedJobKeys.append(m_jobKeys);
-    m_jobLines.clear();
-    m_jobKeys.clear();
+    m_board.dismissAll();
     rebuildNotices();
     if (m_noticeWindow)
         m_noticeWindow->hide();
@@ -750,49 +823,25 @@ void TFormPalms::pollJobs()
         // at the next poll.
         return;
     }
-    QStringList lines;
-    QStringList keys;
-    bool fresh = false;
-    for (const JobProblem& problem : problems) {
-        const WatchedJob& job = problem.job;
-        const QString key = job.title + QLatin1Char('\x1f') + problem.reason;
-        if (m_dismissedJobKeys.contains(key))
-            continue;
-        QString printer = job.queue.isEmpty() ? job.printerAsked : job.queue;
-        if (!job.printerAsked.isEmpty() && job.printerAsked.compare(printer, Qt::CaseInsensitive) != 0)
-            printer = QStringLiteral("%1 (pedida: %2)").arg(printer, job.printerAsked);
-        lines.append(QStringLiteral("%1  impressora %2  mesa %3  garçom %4  %5\n    motivo: %6")
-                         .arg(job.sent.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")), printer, job.tableKey,
-                             waiterText(job.waiter), slotText(job.slot), problem.reason)
-            + itemsLine(job.items));
-        keys.append(key);
-        if (!m_jobKeys.contains(key))
-            fresh = true;
-    }
-    // Dismissed jobs that are no longer reported are forgotten.
-    QStringList stillDismissed;
-    for (const JobProblem& problem : problems) {
-        const QString key = problem.job.title + QLatin1Char('\x1f') + problem.reason;
-        if (m_dismissedJobKeys.contains(key))
-            stillDismissed.append(key);
-    }
-    m_dismissedJobKeys = stillDismissed;
-    if (lines == m_jobLines && !fresh)
-        return;
-    m_jobLines = lines;
-    m_jobKeys = keys;
-    if (fresh)
+    if (m_board.setJobs(JobNoticesOf(problems)))
         showNotices();
-    else
+    else if (m_board.jobsChanged())
         rebuildNotices();
 }
 
+// The operator reads the error in Portuguese; the server's own text goes to
+// the log (at the stop and whenever it changes) and to the tool tip.
 void TFormPalms::cycleFailed(const QString& message)
 {
     m_cycleFailedNow = true;
-    if (!m_stoppedSince.isValid())
+    ++m_failedCycles;
+    const bool newStop = !m_stoppedSince.isValid();
+    if (newStop)
         m_stoppedSince = QDateTime::currentDateTime();
-    m_stopReason = message;
+    if (newStop || message != m_lastCycleError)
+        note(LogKind::kCycle, QStringLiteral("falhou: ") + message);
+    m_stopReason = OperatorErrorText(message);
+    m_stopDetail = message;
     updateStatePanel();
     // One box at a time: the same error again leaves it as it is, another
     // error takes its place.
@@ -808,7 +857,9 @@ void TFormPalms::cycleFailed(const QString& message)
     m_lastCycleError = message;
     m_cycleErrorBox->setWindowTitle(AppTitle::get());
     m_cycleErrorBox->setText(
-        QStringLiteral("%1\n\n%2").arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), message));
+        QStringLiteral("%1\n\n%2\n\nO envio tenta de novo a cada 2 segundos.")
+            .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), m_stopReason));
+    m_cycleErrorBox->setDetailedText(message);
     m_cycleErrorBox->show();
     m_cycleErrorBox->raise();
 }
@@ -816,10 +867,17 @@ void TFormPalms::cycleFailed(const QString& message)
 void TFormPalms::cycleSucceeded()
 {
     const bool wasStopped = m_stoppedSince.isValid();
+    if (wasStopped)
+        note(LogKind::kCycle,
+            QStringLiteral("voltou a funcionar; parado desde %1, %2 ciclos com falha")
+                .arg(m_stoppedSince.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")))
+                .arg(m_failedCycles));
+    m_failedCycles = 0;
     if (wasStopped || !m_runningSince.isValid())
         m_runningSince = QDateTime::currentDateTime();
     m_stoppedSince = QDateTime();
     m_stopReason.clear();
+    m_stopDetail.clear();
     // The error shown is over.
     if (m_cycleErrorBox && m_cycleErrorBox->isVisible())
         m_cycleErrorBox->hide();
@@ -883,6 +941,9 @@ void TFormPalms::updateStatePanel()
                 .arg(m_leaseRefusedSince.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
     } else if (m_stoppedSince.isValid()) {
         setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio parado: %1").arg(m_stopReason));
+        if (m_stopDetail != m_stopReason)
+            m_ui->RelayStateLabel->setToolTip(
+                QStringLiteral("Envio parado: %1\n\nTexto do erro: %2").arg(m_stopReason, m_stopDetail));
         setColour(m_ui->RelayStateLabel, kAlarm);
         setFitted(m_ui->RelayStateSince,
             QStringLiteral("Parado desde %1; volta sozinho quando o problema acabar.")
@@ -907,6 +968,12 @@ void TFormPalms::updateStatePanel()
                     brazil.toString(static_cast<double>(m_lastCycleMs) / 1000.0, 'f', 2)));
     } else {
         setFitted(m_ui->LastCycleLabel, QStringLiteral("Último ciclo: nenhum ainda"));
+    }
+
+    if (m_dbs) {
+        setFitted(m_ui->SuiteDatabaseLabel, suiteDatabaseText());
+        m_ui->SuiteDatabaseLabel->setToolTip(m_dbs->Logon.database());
+        setColour(m_ui->SuiteDatabaseLabel, m_suiteFallback ? kAlarm : QColor());
     }
 
     if (!m_queueError.isEmpty()) {
@@ -941,7 +1008,20 @@ void TFormPalms::updateStatePanel()
 void TFormPalms::problemsChanged(const QList<RelayProblem>& problems)
 {
     // A copy first: the list given may be one of this window's own.
+    const QList<RelayProblem> before = m_allProblems;
     m_allProblems = QList<RelayProblem>(problems);
+    auto has = [](const QList<RelayProblem>& list, const RelayProblem& p) {
+        for (const RelayProblem& q : list)
+            if (problemKey(q) == problemKey(p))
+                return true;
+        return false;
+    };
+    for (const RelayProblem& p : m_allProblems)
+        if (!has(before, p))
+            note(LogKind::kSetAside, problemText(p) + QStringLiteral(": ") + p.reason);
+    for (const RelayProblem& p : before)
+        if (!has(m_allProblems, p))
+            note(LogKind::kReleased, problemText(p) + QStringLiteral(" (após %1 falhas)").arg(p.failures));
     m_problems.clear();
     bool fresh = false;
     QList<qint64> ids;
@@ -979,6 +1059,7 @@ void TFormPalms::showProblems()
 
 void TFormPalms::dismissProblem(const RelayProblem& problem)
 {
+    note(LogKind::kDismissed, problemText(problem) + QStringLiteral(": ") + problem.reason);
     if (m_relay && problem.entryId != 0) {
         // The relay reports the list without it.
         m_relay->dismiss(problem);
@@ -1010,7 +1091,9 @@ void TFormPalms::showHistory()
                 [this](const RelayJournal::Entry& entry, const ReprintTarget& target) {
                     return reprint(entry, target);
                 },
-                QPrinterInfo::availablePrinterNames(), QDate::currentDate(), this);
+                m_printerList.names(), QDate::currentDate(), this);
+        if (m_dbs)
+            m_historyDialog->setRegional(m_dbs->Logon.regional());
     } else {
         m_historyDialog->reload();
     }
@@ -1021,7 +1104,21 @@ void TFormPalms::showHistory()
 QString TFormPalms::reprint(const RelayJournal::Entry& entry, const ReprintTarget& target)
 {
     const QString title = ReprintTitle(entry, QDateTime::currentDateTime());
-    const PrintedJob printed = Reprint(entry, target, *m_outputs, title);
+    const QString what
+        = QStringLiteral("%1 mesa %2 de %3 em %4")
+              .arg(
+                  entry.kind == RelayJournal::Kind::Bill ? QStringLiteral("conta") : QStringLiteral("pedido"),
+                  entry.tableKey, entry.created.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
+                  target.label());
+    PrintedJob printed;
+    try {
+        printed = Reprint(entry, target, *m_outputs, title);
+    } catch (const std::exception& error) {
+        note(LogKind::kReprint, what + QStringLiteral(" falhou: ") + errorText(error));
+        throw;
+    }
+    note(LogKind::kReprint,
+        what + (printed.jobId > 0 ? QStringLiteral(" (trabalho %1)").arg(printed.jobId) : QString()));
     switch (target.destination.kind) {
     case Destination::Kind::Port:
         return QStringLiteral("Reimpresso em %1.").arg(target.portPath);
@@ -1041,7 +1138,8 @@ QString TFormPalms::reprint(const RelayJournal::Entry& entry, const ReprintTarge
         job.waiter = entry.waiterName;
         job.slot = entry.kind == RelayJournal::Kind::Bill ? -1 : entry.slot;
         for (const RelayJournal::Item& item : entry.items)
-            job.items.append(ItemSummary(item.row));
+            job.items.append(
+                ItemText(item.row, m_dbs ? m_dbs->Logon.regional() : RegionalSettings::system()));
         job.sent = QDateTime::currentDateTime();
         m_jobFollowing.watch(job);
     }

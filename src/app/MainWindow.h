@@ -17,7 +17,9 @@
 #include "config/PrinterSettingsFile.h"
 #include "output/OutputChannels.h"
 #include "output/PrintDocument.h"
+#include "output/print/PrinterList.h"
 #include "relay/LiveSettings.h"
+#include "relay/NoticeBoard.h"
 #include "relay/QueueReport.h"
 #include "relay/RelayJournal.h"
 #include "relay/RelayNotices.h"
@@ -124,10 +126,11 @@ public:
     // database's lease again.
     void relayLeaseChanged(const QString& refusal) override;
 
-    // What the notice window holds now: one line per failed output (the
-    // same failure again counts its attempts), then one per print job that
-    // has not printed.
+    // What the notice window holds now (NoticeBoard): the failed outputs
+    // (the same failure again counts its attempts), the print jobs that
+    // have not printed, then the settings values refused or cut.
     QStringList noticeLines() const;
+    const NoticeBoard& noticeBoard() const { return m_board; }
     bool noticesShown() const;
     void dismissNotices();
     void showNotices();
@@ -154,6 +157,15 @@ public:
     void pollJobs();
     // The queue figures last read.
     const QueueFigures& queueFigures() const { return m_queueFigures; }
+
+    // Reads the print system's queues again; a queue added or removed
+    // shows in the destination boxes and the reprint list. Run every five
+    // seconds.
+    void refreshPrinters();
+    // The suite database in use, as the state panel names it; the local
+    // one after a server that did not answer is shown in red.
+    QString suiteDatabaseText() const;
+    bool suiteDatabaseIsFallback() const { return m_suiteFallback; }
 
     // Item index of a radio group (RadioGroup1, RadioGroup2): 0, 1, or -1 when
     // no item is selected.
@@ -183,7 +195,9 @@ private:
     void applyDesignedLook();
     void createTimers();
     void FormCreate(DatabaseStartup& startup);
-    void showConnectionError(const QString& address);
+    bool showConnectionError(const QString& address);
+    void noteSuiteDatabase(const QString& address);
+    void setPrinterEntries(int box, const QStringList& printers);
     void fillDestinationLists();
     void loadPrinterSettings();
     void showPrinterSettings(const PrinterSettings& settings);
@@ -200,7 +214,6 @@ private:
     void keepNormalSize();
     void ensureNoticeWindow();
     void rebuildNotices();
-    void addNotice(const QString& key, const QString& line);
     void updateStatePanel();
     QString reprint(const RelayJournal::Entry& entry, const ReprintTarget& target);
     void dismissProblem(const RelayProblem& problem);
@@ -227,17 +240,16 @@ private:
 
     QWidget* m_noticeWindow = nullptr;
     QListWidget* m_noticeList = nullptr;
-    struct Notice {
-        QString key;
-        QString line;
-        int count = 1;
-    };
-    QList<Notice> m_notices; // failed outputs and settings problems
-    QStringList m_jobLines; // print jobs that have not printed
-    QStringList m_jobKeys; // their title and reason, as listed
-    QStringList m_dismissedJobKeys;
+    NoticeBoard m_board;
     QPointer<QMessageBox> m_cycleErrorBox;
     QString m_lastCycleError;
+    int m_failedCycles = 0; // cycles in a row that failed
+
+    PrinterList m_printerList;
+    QList<QStringList> m_boxPrinters; // the printers each destination box lists now, boxes 1 to 5
+    QTimer* m_printerTimer = nullptr; // print system's queues, 5 s
+    QString m_suiteAddress; // the server address of the network setup file
+    bool m_suiteFallback = false; // the server did not answer: the local suite database
 
     // State panel.
     RelayCycle* m_relay = nullptr;
@@ -258,7 +270,8 @@ private:
     qint64 m_lastCycleMs = 0;
     QDateTime m_stoppedSince; // relaying stopped at, invalid while it runs
     QDateTime m_runningSince; // the first cycle that went through since the last stop
-    QString m_stopReason;
+    QString m_stopReason; // in the operator's words
+    QString m_stopDetail; // the error's own text
     QString m_leaseRefusal; // why another copy keeps this one from relaying
     QDateTime m_leaseRefusedSince;
     QList<RelayProblem> m_allProblems; // as the relay reported them

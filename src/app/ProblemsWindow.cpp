@@ -1,20 +1,30 @@
 #include "app/ProblemsWindow.h"
 
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
 
-enum Column { Since, What, Table, Waiter, Slot, Items, Reason, Failures, NextTry, Action, ColumnCount };
+// "Dispensar" comes first: in view however narrow the window or the screen.
+enum Column { Action, Since, What, Table, Waiter, Slot, Items, Reason, Failures, NextTry, ColumnCount };
 
 QString slotText(int slot)
 {
     return slot < 0 ? QStringLiteral("-") : QString::number(slot);
 }
+
+// Long texts (items, the server's reason) are cut to these widths; the whole
+// text is in the cell's tool tip.
+constexpr int kItemsWidth = 220;
+constexpr int kReasonWidth = 280;
 
 QString timeText(const QDateTime& moment)
 {
@@ -36,9 +46,9 @@ ProblemsWindow::ProblemsWindow(QWidget* parent)
     m_list->setObjectName(QStringLiteral("ProblemList"));
     m_list->setRootIsDecorated(false);
     m_list->setColumnCount(ColumnCount);
-    m_list->setHeaderLabels({ QStringLiteral("Desde"), QStringLiteral("O quê"), QStringLiteral("Mesa"),
-        QStringLiteral("Garçom"), QStringLiteral("Imp"), QStringLiteral("Itens"), QStringLiteral("Motivo"),
-        QStringLiteral("Falhas"), QStringLiteral("Próxima tentativa"), QString() });
+    m_list->setHeaderLabels({ QString(), QStringLiteral("Desde"), QStringLiteral("O quê"),
+        QStringLiteral("Mesa"), QStringLiteral("Garçom"), QStringLiteral("Imp"), QStringLiteral("Itens"),
+        QStringLiteral("Motivo"), QStringLiteral("Falhas"), QStringLiteral("Próxima tentativa") });
     m_list->header()->setStretchLastSection(false);
     layout->addWidget(m_list);
     auto* close = new QPushButton(QStringLiteral("Fechar"), this);
@@ -100,10 +110,31 @@ void ProblemsWindow::setProblems(const QList<RelayProblem>& problems)
     }
     for (int column = 0; column < ColumnCount; ++column)
         m_list->resizeColumnToContents(column);
+    m_list->setColumnWidth(Items, qMin(m_list->columnWidth(Items), kItemsWidth));
+    m_list->setColumnWidth(Reason, qMin(m_list->columnWidth(Reason), kReasonWidth));
+    if (const QPushButton* button = dismissButton(0))
+        m_list->setColumnWidth(Action, qMax(m_list->columnWidth(Action), button->sizeHint().width() + 8));
+    fitWidth();
     m_heading->setText(problems.isEmpty()
             ? QStringLiteral("Nada está separado: tudo o que chegou foi enviado.")
             : QStringLiteral("Estes pedidos e contas falharam e são tentados de novo a cada pouco; "
                              "o resto do envio continua normalmente:"));
+}
+
+// Wide enough that every column is in view without scrolling, as far as the
+// screen allows; never narrower than it is.
+void ProblemsWindow::fitWidth()
+{
+    int columns = 0;
+    for (int column = 0; column < ColumnCount; ++column)
+        columns += m_list->columnWidth(column);
+    const QMargins margins = layout() ? layout()->contentsMargins() : QMargins();
+    const int chrome = margins.left() + margins.right() + 2 * m_list->frameWidth();
+    int wanted = columns + chrome + m_list->verticalScrollBar()->sizeHint().width() + 4;
+    if (const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen())
+        wanted = qMin(wanted, screen->availableGeometry().width() - 40);
+    if (wanted > width())
+        resize(wanted, height());
 }
 
 QStringList ProblemsWindow::lines() const

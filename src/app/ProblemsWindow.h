@@ -38,6 +38,7 @@ public:
     static QString describe(const RelayProblem& problem);
 
 private:
+    void fitWidth();
     QLabel* m_heading = nullptr;
     QTreeWidget* m_list = nullptr;
     QList<RelayProblem> m_problems;

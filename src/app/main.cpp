@@ -17,8 +17,11 @@
 #include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
 #include "config/SettingsFolder.h"
+#include "config/SupportLog.h"
 #include "db/Databases.h"
 #include "db/DbError.h"
+#include "db/FbClient.h"
+#include "db/OperatorErrorText.h"
 #include "db/Startup.h"
 #include "output/print/JobWatcher.h"
 #include "relay/Clock.h"
@@ -27,9 +30,14 @@
 
 namespace {
 
+// Start-up cannot go on. Nobody may be there to read it: the box closes by
+// itself after a minute, and the program ends (with status 1, so a service
+// manager starts it again).
 void showStartupError(const QString& text)
 {
+    constexpr int kUnattendedCloseMs = 60000;
     QMessageBox box(QMessageBox::Critical, AppTitle::get(), text, QMessageBox::Ok);
+    QTimer::singleShot(kUnattendedCloseMs, &box, &QMessageBox::accept);
     box.exec();
 }
 
@@ -74,18 +82,28 @@ int main(int argc, char** argv)
     InstanceLocks locks(QStringLiteral("InterfaceZelborTablet"), SettingsFolder::path());
     const SingleInstance::Result lock = locks.acquire();
 
+    // The log for the support technician; the database password never
+    // reaches it.
+    SupportLog log(SettingsFolder::path());
+    log.addSecret(QString::fromLatin1(FbClient::kPassword));
+    SupportLog::install(&log);
+
     QApplication app(argc, argv);
     // Qt's own dialogs and buttons speak Portuguese, as the program does.
     InstallQtTranslations(app);
     AquaLightSlate::apply(app);
 
     if (lock == SingleInstance::Result::AlreadyRunning) {
+        log.write(LogKind::kStart,
+            QStringLiteral("outra cópia já está em execução: esta não inicia (pid %1)")
+                .arg(QCoreApplication::applicationPid()));
         QMessageBox refusal(QMessageBox::Information, QStringLiteral("Informação do Sistema"),
             QStringLiteral("Você não pode executar outra cópia do aplicativo."), QMessageBox::Ok);
         refusal.exec();
         return 0;
     }
     if (lock == SingleInstance::Result::Unavailable) {
+        log.write(LogKind::kError, QStringLiteral("trava de cópia única: ") + locks.error());
         const QString text = QStringLiteral("Não foi possível verificar se outra cópia do aplicativo está "
                                             "em execução.\n\n")
             + locks.error();
@@ -97,17 +115,26 @@ int main(int argc, char** argv)
     }
 
     AppTitle::set(QStringLiteral("Zelbor 20plus"));
+    log.write(LogKind::kStart,
+        QStringLiteral("programa iniciado (pid %1, pasta %2)")
+            .arg(QCoreApplication::applicationPid())
+            .arg(SettingsFolder::path()));
+    auto ended = [&log](int status) {
+        log.write(LogKind::kStop, QStringLiteral("programa encerrado (código %1)").arg(status));
+        return status;
+    };
 
     // The interface database is needed for everything; without it the program ends.
     Databases dbs;
     try {
         Startup::OpenInterfaceDatabase(dbs.LogonP);
-    } catch (const DbError& error) {
-        showStartupError(error.text());
-        return 1;
     } catch (const std::exception& error) {
-        showStartupError(QString::fromUtf8(error.what()));
-        return 1;
+        const QString text = ErrorText(error);
+        log.write(LogKind::kError,
+            QStringLiteral("o banco da interface %1 não abriu: %2").arg(dbs.LogonP.attachString(), text));
+        showStartupError(QStringLiteral("O banco de dados da interface (%1) não pôde ser aberto.\n\n%2")
+                             .arg(dbs.LogonP.attachString(), OperatorErrorText(text)));
+        return ended(1);
     }
 
     // The window's controls first, then its creation handler against the
@@ -139,5 +166,5 @@ int main(int argc, char** argv)
     window.show();
     endOnTerminationSignals(app);
     app.exec();
-    return 0;
+    return ended(0);
 }

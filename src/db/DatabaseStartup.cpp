@@ -12,9 +12,9 @@ DatabaseStartup::DatabaseStartup(Databases& dbs, ConnectionErrorHandler showConn
 
 void DatabaseStartup::openSuiteDatabase()
 {
-    const QString address = Startup::ResolveServerAddress(
+    m_address = Startup::ResolveServerAddress(
         SettingsFolder::file(QString::fromLatin1(SettingsFolder::kNetworkSetup)));
-    Startup::OpenSuiteDatabase(m_dbs.Logon, address, m_showConnectionError);
+    Startup::OpenSuiteDatabase(m_dbs.Logon, m_address, m_showConnectionError);
 }
 
 void DatabaseStartup::createSwitchTables()

@@ -14,8 +14,9 @@ struct Databases;
 class DatabaseStartup {
 public:
     // Told the server address when the suite database cannot be reached there;
-    // returns when the operator has answered (the connection error dialog).
-    using ConnectionErrorHandler = std::function<void(const QString& address)>;
+    // returns when the operator has answered (the connection error dialog),
+    // true when the server answered meanwhile and is to be used after all.
+    using ConnectionErrorHandler = std::function<bool(const QString& address)>;
 
     DatabaseStartup(Databases& dbs, ConnectionErrorHandler showConnectionError);
 
@@ -26,10 +27,14 @@ public:
     // local fallback fails too.
     void openSuiteDatabase();
 
+    // The server address read by openSuiteDatabase (empty: none set).
+    QString address() const { return m_address; }
+
     // Creates the switch tables that are missing; never throws.
     void createSwitchTables();
 
 private:
     Databases& m_dbs;
     ConnectionErrorHandler m_showConnectionError;
+    QString m_address;
 };

@@ -73,7 +73,7 @@ QString SuiteDatabaseName(const QString& address)
 }
 
 void OpenSuiteDatabase(Connection& logon, const QString& address,
-    const std::function<void(const QString& address)>& showConnectionError)
+    const std::function<bool(const QString& address)>& showConnectionError)
 {
     logon.setDatabase(SuiteDatabaseName(address));
     try {
@@ -84,10 +84,29 @@ void OpenSuiteDatabase(Connection& logon, const QString& address,
         if (TrimText(address).isEmpty())
             return;
     }
-    if (showConnectionError)
-        showConnectionError(address);
+    if (showConnectionError && showConnectionError(address)) {
+        logon.setDatabase(SuiteDatabaseName(address));
+        try {
+            logon.open();
+            return;
+        } catch (const DbError&) {
+            // Gone again: the local database, as after "Conectar".
+        }
+    }
     logon.setDatabase(SuiteDatabaseName(QString()));
     logon.open(); // a failure here is the caller's
+}
+
+bool SuiteDatabaseAnswers(const QString& address)
+{
+    try {
+        Connection probe(QString(), SuiteDatabaseName(address));
+        probe.open();
+        probe.close();
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 void BootstrapSwitchTables(Databases& dbs)

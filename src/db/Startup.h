@@ -23,11 +23,17 @@ QString ResolveServerAddress(const QString& networkSetupPath);
 QString SuiteDatabaseName(const QString& address);
 
 // Opens Logon as start-up does: under the name for the address; when that
-// fails with an address set, calls showConnectionError(address) once, then
-// opens the local database (a failure there throws); when it fails with no
-// address, leaves Logon closed silently.
+// fails with an address set, calls showConnectionError(address) once. When
+// it returns true (the server answered while the operator was away), Logon is
+// opened at the address again; otherwise, or when that fails, on the local
+// database (a failure there throws). When it fails with no address, Logon
+// stays closed silently.
 void OpenSuiteDatabase(Connection& logon, const QString& address,
-    const std::function<void(const QString& address)>& showConnectionError);
+    const std::function<bool(const QString& address)>& showConnectionError);
+
+// True when the suite database at the address can be attached now (then
+// detached at once). Safe to call on a thread of its own; never throws.
+bool SuiteDatabaseAnswers(const QString& address);
 
 // Creates the switch tables FECHAR, CONFIG and PROMOCAO when missing, through
 // the query objects erro2 (probe) and erro (create); errors are ignored per table.

@@ -1,7 +1,11 @@
+#include <atomic>
+
 #include <QApplication>
 #include <QFontInfo>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -102,3 +106,43 @@ TEST_F(ConnectionErrorDialogTest, ButtonsAndCloseBoxEndTheModalLoop)
 }
 
 } // namespace
+
+// Nobody answers the dialog: it asks the server again and again, off the
+// window's thread, and closes by itself once it answers.
+TEST_F(ConnectionErrorDialogTest, RetryClosesTheDialogWhenTheServerAnswers)
+{
+    TFormErro dialog(QStringLiteral("192.168.0.10"));
+    std::atomic<int> probes { 0 };
+    dialog.retry([&probes] { return ++probes >= 3; }, 50);
+    EXPECT_TRUE(dialog.RetryLabel->isVisibleTo(&dialog));
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, &dialog, [&dialog] { dialog.done(-1); });
+    watchdog.start(10000);
+    const int result = dialog.exec();
+    EXPECT_EQ(result, QDialog::Accepted);
+    EXPECT_TRUE(dialog.serverAnswered());
+    EXPECT_EQ(probes.load(), 3);
+    EXPECT_EQ(dialog.attempts(), 3);
+    EXPECT_FALSE(TFormErro::terminationRequested());
+}
+
+// "Conectar" before the server answers: the local database, and a probe
+// still under way changes nothing afterwards.
+TEST_F(ConnectionErrorDialogTest, ConectarStopsTheRetry)
+{
+    TFormErro dialog(QStringLiteral("192.168.0.10"));
+    std::atomic<bool> release { false };
+    dialog.retry(
+        [&release] {
+            while (!release)
+                QThread::msleep(5);
+            return true;
+        },
+        20);
+    QTimer::singleShot(300, &dialog, [&dialog] { dialog.Button2->click(); });
+    dialog.exec();
+    release = true;
+    QTest::qWait(200);
+    EXPECT_FALSE(dialog.serverAnswered());
+}

@@ -710,16 +710,21 @@ TEST_F(MainWindowTest, CycleErrorsShareOneNonModalBox)
     EXPECT_FALSE(box->isModal());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     EXPECT_EQ(box->windowTitle(), QStringLiteral("Interface Zelbor Tablet"));
-    EXPECT_TRUE(box->text().endsWith(QLatin1String("connection lost")));
+    // The operator reads Portuguese; the server's own words are the details.
+    EXPECT_TRUE(box->text().contains(QStringLiteral("A conexão com o banco de dados caiu.")))
+        << box->text().toStdString();
+    EXPECT_FALSE(box->text().contains(QLatin1String("connection lost")));
+    EXPECT_EQ(box->detailedText(), QStringLiteral("connection lost"));
     const QString shown = box->text();
 
     w.cycleFailed(QStringLiteral("connection lost"));
     EXPECT_EQ(w.cycleErrorBox(), box);
     EXPECT_EQ(box->text(), shown);
 
-    w.cycleFailed(QStringLiteral("table missing"));
+    w.cycleFailed(QStringLiteral("Dynamic SQL Error\nTable unknown\nMESA"));
     EXPECT_EQ(w.cycleErrorBox(), box);
-    EXPECT_TRUE(box->text().endsWith(QLatin1String("table missing")));
+    EXPECT_TRUE(box->text().contains(QStringLiteral("não tem uma tabela"))) << box->text().toStdString();
+    EXPECT_EQ(box->detailedText(), QStringLiteral("Dynamic SQL Error\nTable unknown\nMESA"));
     EXPECT_EQ(w.findChildren<QMessageBox*>().size(), 1);
     // The time of the error is shown with it.
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d:\\d\\d:\\d\\d")).match(box->text()).hasMatch());
@@ -753,7 +758,7 @@ TEST_F(MainWindowLayoutTest, RelayTimerRunsTheCycleAndGoesOnAfterAnError)
     w.Timer2Timer();
     EXPECT_TRUE(c.Timer2->isActive());
     ASSERT_NE(w.cycleErrorBox(), nullptr);
-    EXPECT_TRUE(w.cycleErrorBox()->text().endsWith(QLatin1String("statement failed")));
+    EXPECT_EQ(w.cycleErrorBox()->detailedText(), QStringLiteral("statement failed"));
     QMessageBox* box = w.cycleErrorBox();
     w.Timer2Timer();
     EXPECT_EQ(cycles, 3);

@@ -152,9 +152,14 @@ TEST_F(RelayStatePanelLayoutTest, ShowsARelayStopUntilACycleGoesThrough)
     EXPECT_EQ(text(w, "RelayStateLabel"), QStringLiteral("Envio ainda não começou"));
     EXPECT_EQ(text(w, "LastCycleLabel"), QStringLiteral("Último ciclo: nenhum ainda"));
 
-    w.setRelayCycle([] { throw std::runtime_error("connection lost"); });
+    // The reason in the operator's words; the server's own in the tip.
+    w.setRelayCycle([] { throw std::runtime_error("Error reading data from the connection."); });
     w.Timer2Timer();
-    EXPECT_EQ(text(w, "RelayStateLabel"), QStringLiteral("Envio parado: connection lost"));
+    EXPECT_EQ(
+        text(w, "RelayStateLabel"), QStringLiteral("Envio parado: A conexão com o banco de dados caiu."));
+    EXPECT_TRUE(child(w, "RelayStateLabel")
+                    ->toolTip()
+                    .contains(QStringLiteral("Error reading data from the connection.")));
     const QString since = text(w, "RelayStateSince");
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^Parado desde \\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d"))
                     .match(since)
@@ -170,15 +175,18 @@ TEST_F(RelayStatePanelLayoutTest, ShowsARelayStopUntilACycleGoesThrough)
 
     // Another error: the reason follows, the time it stopped stays.
     QTest::qWait(1100);
-    w.setRelayCycle([] { throw std::runtime_error("table missing"); });
+    w.setRelayCycle([] { throw std::runtime_error("Dynamic SQL Error\nTable unknown\nCABMESA"); });
     w.Timer2Timer();
-    EXPECT_EQ(text(w, "RelayStateLabel"), QStringLiteral("Envio parado: table missing"));
+    EXPECT_TRUE(text(w, "RelayStateLabel")
+                    .startsWith(QStringLiteral("Envio parado: O banco de dados não tem uma tabela")))
+        << text(w, "RelayStateLabel").toStdString();
     EXPECT_EQ(text(w, "RelayStateSince"), since);
 
     // A cycle that reports its own failure (as the relay does) is no success.
-    w.setRelayCycle([&w] { w.cycleFailed(QStringLiteral("suite unreachable")); });
+    w.setRelayCycle([&w] { w.cycleFailed(QStringLiteral("Erro desconhecido no ciclo de envio.")); });
     w.Timer2Timer();
-    EXPECT_EQ(text(w, "RelayStateLabel"), QStringLiteral("Envio parado: suite unreachable"));
+    EXPECT_EQ(
+        text(w, "RelayStateLabel"), QStringLiteral("Envio parado: Erro desconhecido no ciclo de envio."));
 
     w.setRelayCycle([] {});
     w.Timer2Timer();
@@ -192,7 +200,11 @@ TEST_F(RelayStatePanelLayoutTest, ShowsARelayStopUntilACycleGoesThrough)
     w.cycleFailed(longReason);
     QLabel* state = child(w, "RelayStateLabel");
     EXPECT_LE(state->sizeHint().width(), state->width());
-    EXPECT_EQ(state->toolTip(), QStringLiteral("Envio parado: ") + longReason);
+    EXPECT_EQ(state->toolTip(),
+        QStringLiteral(
+            "Envio parado: O arquivo do banco de dados não foi encontrado ou não pôde ser aberto.\n\n"
+            "Texto do erro: ")
+            + longReason);
     w.cycleSucceeded();
     EXPECT_EQ(state->text(), QStringLiteral("Envio funcionando"));
 }

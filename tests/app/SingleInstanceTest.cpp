@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+
+#include "config/SupportLog.h"
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -734,6 +736,17 @@ TEST_F(ProgramCopies, SecondCopyIsRefusedAndACopyAfterAKillRuns)
     EXPECT_EQ(third.exitCode(), 0);
     EXPECT_FALSE(lockHeld());
     EXPECT_FALSE(folderLockHeld());
+
+    // The log of the settings folder tells the technician all of it: the
+    // starts, the refused copy, the suite database in use, the stop.
+    QString logged;
+    for (const SupportLog::Record& r : SupportLog(m_pair.folder()).records(QDate::currentDate()))
+        logged += QStringLiteral("[%1] %2\n").arg(r.kind, r.text);
+    for (const char* part : { "[inicio] programa iniciado", "[inicio] outra cópia já está em execução",
+             "[banco] banco Zelbor em uso: ", "[fim] programa encerrado (código 0)" })
+        EXPECT_TRUE(logged.contains(QString::fromUtf8(part))) << part << "\n" << logged.toStdString();
+    EXPECT_EQ(logged.count(QStringLiteral("programa iniciado")), 2) << logged.toStdString();
+    EXPECT_FALSE(logged.contains(QStringLiteral("quillbarn"), Qt::CaseInsensitive));
 }
 
 TEST_F(ProgramCopies, CopyOfTheSameUserUnderAnotherEnvironmentIsRefused)

@@ -194,6 +194,57 @@ TEST_F(StartupTest, UnreachableServerShowsTheDialogOnceThenUsesTheLocalDatabase)
     EXPECT_FALSE(TFormErro::terminationRequested());
 }
 
+// Unattended: nobody answers the dialog. The suite database at the server
+// appears (the server came up after the PC) and start-up goes on by itself
+// with it; the panel names it.
+TEST_F(StartupTest, ServerThatComesBackIsUsedWithoutAnyAnswer)
+{
+    testsupport::DatabasePair pair(testsupport::DatabasePair::Create::InterfaceOnly);
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    pair.writeFile(QStringLiteral("SetupRede.Ini"), "127.0.0.1\r\n");
+    auto dbs = interfaceOnly(pair);
+    dbs->Logon.setHost(QString()); // as the program has it: the address is in the name
+    ModalAnswers answers([](TFormErro& d) { d.Button2->click(); }, 60000); // not answered in time
+    QTimer::singleShot(
+        1500, [&pair] { testsupport::createDatabase(pair.suitePath(), testsupport::suiteSchema()); });
+    QElapsedTimer took;
+    took.start();
+    {
+        TFormPalms w;
+        w.start(*dbs);
+        EXPECT_LT(took.elapsed(), 30000);
+        EXPECT_EQ(answers.dialogLines, QStringList { QStringLiteral("IP do servidor : 127.0.0.1") });
+        EXPECT_TRUE(answers.messages.isEmpty());
+        ASSERT_TRUE(dbs->Logon.isOpen());
+        EXPECT_EQ(dbs->Logon.database(), QStringLiteral("127.0.0.1:") + pair.suitePath());
+        EXPECT_TRUE(allCreationStepsRan(w));
+        EXPECT_FALSE(w.suiteDatabaseIsFallback());
+        EXPECT_EQ(w.suiteDatabaseText(), QStringLiteral("Banco Zelbor: servidor 127.0.0.1"));
+    }
+    dbs->Logon.close();
+    testsupport::dropDatabase(pair.suitePath());
+}
+
+// After "Conectar" the panel says, in red, that the local suite database is
+// in use.
+TEST_F(StartupTest, TheLocalFallbackIsNamedInRed)
+{
+    testsupport::DatabasePair pair;
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    pair.writeFile(QStringLiteral("SetupRede.Ini"), "127.0.0.9\r\n");
+    auto dbs = interfaceOnly(pair);
+    ModalAnswers answers;
+    TFormPalms w;
+    w.start(*dbs);
+    EXPECT_TRUE(w.suiteDatabaseIsFallback());
+    QLabel* label = w.findChild<QLabel*>(QStringLiteral("SuiteDatabaseLabel"));
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(
+        w.suiteDatabaseText(), QStringLiteral("Banco Zelbor: LOCAL (servidor 127.0.0.9 não respondeu)"));
+    EXPECT_TRUE(label->styleSheet().contains(QStringLiteral("#b00000"))) << label->styleSheet().toStdString();
+    EXPECT_EQ(label->toolTip(), pair.suitePath());
+}
+
 TEST_F(StartupTest, RelayDoesNotStartWhileTheDialogIsOpen)
 {
     testsupport::DatabasePair pair;

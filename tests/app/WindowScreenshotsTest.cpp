@@ -120,6 +120,18 @@ TEST(WindowScreenshots, DISABLED_StatePanelNoticesAndHistory)
     window.dismissNotices();
     window.problemsWindow()->hide();
 
+    // "Pendências" and "Avisos" alone, at the sizes they open with.
+    window.showProblems();
+    window.problemsWindow()->move(40, 60);
+    shoot(QStringLiteral("5-problems-alone.png"));
+    window.problemsWindow()->hide();
+    window.settingsProblem(
+        QStringLiteral("ImpPalm.INI, linha 14: tamanho de fonte 300 fora do intervalo de 6 a 72 "
+                       "pontos; usado o tamanho 8"));
+    window.findChild<QWidget*>(QStringLiteral("NoticeWindow"))->move(40, 60);
+    shoot(QStringLiteral("6-notices-alone.png"));
+    window.dismissNotices();
+
     // The history.
     window.showHistory();
     window.historyDialog()->move(300, 200);

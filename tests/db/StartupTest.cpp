@@ -93,7 +93,10 @@ TEST(Startup, SuiteDatabaseAtAnAddressThatAnswers)
     SettingsFolderGuard guard(pair.folder());
     Databases dbs;
     int dialogs = 0;
-    Startup::OpenSuiteDatabase(dbs.Logon, "127.0.0.1", [&](const QString&) { ++dialogs; });
+    Startup::OpenSuiteDatabase(dbs.Logon, "127.0.0.1", [&](const QString&) {
+        ++dialogs;
+        return false;
+    });
     EXPECT_EQ(dialogs, 0);
     EXPECT_TRUE(dbs.Logon.isOpen());
     EXPECT_EQ(dbs.Logon.database(), "127.0.0.1:" + pair.suitePath());
@@ -112,6 +115,7 @@ TEST(Startup, UnreachableAddressShowsTheDialogOnceThenUsesTheLocalDatabase)
     Startup::OpenSuiteDatabase(dbs.Logon, "127.0.0.1/1", [&](const QString& address) {
         EXPECT_FALSE(dbs.Logon.isOpen());
         dialogs << address;
+        return false;
     });
     EXPECT_EQ(dialogs, QStringList { "127.0.0.1/1" });
     ASSERT_TRUE(dbs.Logon.isOpen());
@@ -122,14 +126,51 @@ TEST(Startup, UnreachableAddressShowsTheDialogOnceThenUsesTheLocalDatabase)
     EXPECT_LT(timer.elapsed(), 30000);
 }
 
+// The dialog's handler says the server came back (its retry reached it):
+// start-up uses the server after all, not the local database.
+TEST(Startup, ServerThatAnswersWhileTheDialogIsUpIsUsed)
+{
+    DatabasePair pair(DatabasePair::Create::InterfaceOnly);
+    SettingsFolderGuard guard(pair.folder());
+    Databases dbs;
+    int dialogs = 0;
+    EXPECT_FALSE(Startup::SuiteDatabaseAnswers("127.0.0.1"));
+    Startup::OpenSuiteDatabase(dbs.Logon, "127.0.0.1", [&](const QString& address) {
+        ++dialogs;
+        testsupport::createDatabase(pair.suitePath(), testsupport::suiteSchema());
+        return Startup::SuiteDatabaseAnswers(address);
+    });
+    EXPECT_EQ(dialogs, 1);
+    ASSERT_TRUE(dbs.Logon.isOpen());
+    EXPECT_EQ(dbs.Logon.database(), "127.0.0.1:" + pair.suitePath());
+    dbs.Logon.close();
+    testsupport::dropDatabase(pair.suitePath());
+}
+
+// A server said to answer that is gone again when start-up gets to it:
+// the local database, as after "Conectar".
+TEST(Startup, ServerGoneAgainFallsBackToTheLocalDatabase)
+{
+    DatabasePair pair;
+    SettingsFolderGuard guard(pair.folder());
+    Databases dbs;
+    Startup::OpenSuiteDatabase(dbs.Logon, "127.0.0.1/1", [&](const QString&) { return true; });
+    ASSERT_TRUE(dbs.Logon.isOpen());
+    EXPECT_EQ(dbs.Logon.database(), pair.suitePath());
+}
+
 TEST(Startup, LocalFallbackThatFailsToo)
 {
     DatabasePair pair(DatabasePair::Create::InterfaceOnly);
     SettingsFolderGuard guard(pair.folder());
     Databases dbs;
     int dialogs = 0;
-    EXPECT_THROW(
-        Startup::OpenSuiteDatabase(dbs.Logon, "127.0.0.1/1", [&](const QString&) { ++dialogs; }), DbError);
+    EXPECT_THROW(Startup::OpenSuiteDatabase(dbs.Logon, "127.0.0.1/1",
+                     [&](const QString&) {
+                         ++dialogs;
+                         return false;
+                     }),
+        DbError);
     EXPECT_EQ(dialogs, 1);
     EXPECT_FALSE(dbs.Logon.isOpen());
 }
@@ -140,7 +181,10 @@ TEST(Startup, NoAddressAndNoLocalDatabaseLeavesLogonClosedSilently)
     SettingsFolderGuard guard(pair.folder());
     Databases dbs;
     int dialogs = 0;
-    EXPECT_NO_THROW(Startup::OpenSuiteDatabase(dbs.Logon, "", [&](const QString&) { ++dialogs; }));
+    EXPECT_NO_THROW(Startup::OpenSuiteDatabase(dbs.Logon, "", [&](const QString&) {
+        ++dialogs;
+        return false;
+    }));
     EXPECT_EQ(dialogs, 0);
     EXPECT_FALSE(dbs.Logon.isOpen());
     EXPECT_EQ(dbs.Logon.database(), pair.suitePath());

@@ -86,7 +86,10 @@ TEST(DatabaseStartup, AddressFromTheSetupFileThenLocalFallback)
     Databases dbs;
     pair.aim(dbs);
     QStringList reported;
-    DatabaseStartup startup(dbs, [&reported](const QString& address) { reported << address; });
+    DatabaseStartup startup(dbs, [&reported](const QString& address) {
+        reported << address;
+        return false;
+    });
 
     startup.openSuiteDatabase();
     EXPECT_EQ(reported, QStringList { "127.0.0.1/1" });
@@ -111,7 +114,10 @@ TEST(DatabaseStartup, UnreadableSetupFileThrowsBeforeAnyConnection)
     Databases dbs;
     pair.aim(dbs);
     int reported = 0;
-    DatabaseStartup startup(dbs, [&reported](const QString&) { ++reported; });
+    DatabaseStartup startup(dbs, [&reported](const QString&) {
+        ++reported;
+        return false;
+    });
     EXPECT_THROW(startup.openSuiteDatabase(), FileError);
     EXPECT_EQ(reported, 0);
     EXPECT_FALSE(dbs.Logon.isOpen());
