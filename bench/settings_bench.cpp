@@ -108,11 +108,11 @@ int main(int argc, char** argv)
 
     std::printf("| case | runs | median ms | worst ms |\n|---|---|---|---|\n");
     int sink = 0;
-    for (const auto& [name, path] :
-        { std::pair { "normal ImpPalm.INI", normal }, std::pair { "ImpPalm.INI, line 0 of 1 MB", largestName },
-            std::pair { "ImpPalm.INI, line 13 of 1 MB digits", largestSize },
-            std::pair { "ImpPalm.INI, line 0 of 10 MB (refused)", hugeName },
-            std::pair { "ImpPalm.INI, line 13 of 10 MB digits (refused)", hugeSize } }) {
+    for (const auto& [name, path] : { std::pair { "normal ImpPalm.INI", normal },
+             std::pair { "ImpPalm.INI, line 0 of 1 MB", largestName },
+             std::pair { "ImpPalm.INI, line 13 of 1 MB digits", largestSize },
+             std::pair { "ImpPalm.INI, line 0 of 10 MB (refused)", hugeName },
+             std::pair { "ImpPalm.INI, line 13 of 10 MB digits (refused)", hugeSize } }) {
         LineList lines;
         const QByteArray loadCase = QByteArray("load + font size, ") + name;
         report(loadCase.constData(), std::min(tickets, 50), [&] {

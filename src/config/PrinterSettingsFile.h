@@ -28,8 +28,8 @@ public:
     std::optional<PrinterSettings> load(const SettingsNotice& notice = {});
 
     // Replaces the lines with the settings' 19 lines and writes them, replacing
-    // the file (LineList::save: atomically, never through a link). Throws FileError when the file cannot be written; the lines
-    // held are the new ones all the same.
+    // the file (LineList::save: atomically, never through a link). Throws FileError when the file cannot be
+    // written; the lines held are the new ones all the same.
     void save(const PrinterSettings& settings);
 
     // The lines held now, for readers that reload them themselves.

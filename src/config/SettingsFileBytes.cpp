@@ -77,7 +77,7 @@ SettingsFileBytes SettingsFileBytes::read(const QString& path)
 {
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
-    struct stat before {};
+    struct stat before { };
     if (::stat(native.constData(), &before) != 0) {
         // A link that leads round in a circle names no file anyone could
         // mean; anything else that cannot be looked at counts as missing.
@@ -102,7 +102,7 @@ SettingsFileBytes SettingsFileBytes::read(const QString& path)
             return {};
         fail(path, systemError(code));
     }
-    struct stat opened {};
+    struct stat opened { };
     if (::fstat(fd.get(), &opened) != 0)
         fail(path, systemError(errno));
     if (!S_ISREG(opened.st_mode))

@@ -13,7 +13,9 @@ namespace {
 
 // Escape, form feed, DEL and the five bytes Windows-1252 leaves undefined, as
 // a tablet (or a damaged row) may have written them into a text.
-const QString kHostile = Windows1252::decode(QByteArray("\x1B" "p\x0C\x7F\x81\x8D\x8F\x90\x9D", 9));
+const QString kHostile = Windows1252::decode(QByteArray("\x1B"
+                                                        "p\x0C\x7F\x81\x8D\x8F\x90\x9D",
+    9));
 
 // The bytes a printer may take as a command, other than the CR LF that ends
 // every line; empty when there is none.

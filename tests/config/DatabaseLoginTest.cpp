@@ -113,9 +113,18 @@ TEST_F(DatabaseLoginTest, AFileOthersCouldReadOrWriteIsRefused)
         mode_t mode;
         QString notice;
     } cases[] = {
-        { 0644, QStringLiteral("AcessoBanco.INI: pode ser lido ou alterado por outros usuários (modo 644; deve ser 600)") + kept },
-        { 0640, QStringLiteral("AcessoBanco.INI: pode ser lido ou alterado por outros usuários (modo 640; deve ser 600)") + kept },
-        { 0602, QStringLiteral("AcessoBanco.INI: pode ser lido ou alterado por outros usuários (modo 602; deve ser 600)") + kept },
+        { 0644,
+            QStringLiteral(
+                "AcessoBanco.INI: pode ser lido ou alterado por outros usuários (modo 644; deve ser 600)")
+                + kept },
+        { 0640,
+            QStringLiteral(
+                "AcessoBanco.INI: pode ser lido ou alterado por outros usuários (modo 640; deve ser 600)")
+                + kept },
+        { 0602,
+            QStringLiteral(
+                "AcessoBanco.INI: pode ser lido ou alterado por outros usuários (modo 602; deve ser 600)")
+                + kept },
         { 0400, QString() },
     };
     for (const auto& c : cases) {
@@ -139,7 +148,8 @@ TEST_F(DatabaseLoginTest, AFileOthersCouldReadOrWriteIsRefused)
         const DatabaseLogin login = read();
         EXPECT_EQ(login.user, "SYSDBA");
         EXPECT_EQ(m_notices,
-            QStringList { QStringLiteral("AcessoBanco.INI: pertence a outro usuário (uid %1)").arg(nobody->pw_uid)
+            QStringList {
+                QStringLiteral("AcessoBanco.INI: pertence a outro usuário (uid %1)").arg(nobody->pw_uid)
                 + kept });
     }
 

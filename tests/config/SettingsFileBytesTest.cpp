@@ -158,10 +158,21 @@ TEST_F(SettingsFileBytesTest, RefusedFileKeepsTheLinesReadBeforeAndIsTold)
         const char* what;
         std::function<void()> replace;
     } cases[] = {
-        { "pipe", [&] { ASSERT_TRUE(QFile::remove(p)); fifo(QStringLiteral("fonte.INI")); } },
+        { "pipe",
+            [&] {
+                ASSERT_TRUE(QFile::remove(p));
+                fifo(QStringLiteral("fonte.INI"));
+            } },
         { "link to /dev/zero",
-            [&] { ASSERT_TRUE(QFile::remove(p)); link(QStringLiteral("fonte.INI"), QStringLiteral("/dev/zero")); } },
-        { "100 MB", [&] { ASSERT_TRUE(QFile::remove(p)); sized(QStringLiteral("fonte.INI"), 100LL * 1024 * 1024); } },
+            [&] {
+                ASSERT_TRUE(QFile::remove(p));
+                link(QStringLiteral("fonte.INI"), QStringLiteral("/dev/zero"));
+            } },
+        { "100 MB",
+            [&] {
+                ASSERT_TRUE(QFile::remove(p));
+                sized(QStringLiteral("fonte.INI"), 100LL * 1024 * 1024);
+            } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -44,8 +44,9 @@ public:
         : m_admin(admin)
         , m_name(QStringLiteral("ZELBOR_SITE_%1").arg(QCoreApplication::applicationPid()))
     {
-        testsupport::exec(m_admin, QStringLiteral("create or alter user %1 password '%2' using plugin Srp")
-                                       .arg(m_name, QString::fromLatin1(password())));
+        testsupport::exec(m_admin,
+            QStringLiteral("create or alter user %1 password '%2' using plugin Srp")
+                .arg(m_name, QString::fromLatin1(password())));
     }
     ~SiteUser()
     {
@@ -67,7 +68,8 @@ private:
 
 QString loggedInAs(Connection& connection)
 {
-    const auto rows = testsupport::rows(connection, QStringLiteral("select CURRENT_USER as U from RDB$DATABASE"));
+    const auto rows
+        = testsupport::rows(connection, QStringLiteral("select CURRENT_USER as U from RDB$DATABASE"));
     return rows.value(0).value(QStringLiteral("U")).toString().trimmed();
 }
 

@@ -255,7 +255,8 @@ TEST_F(BillSettingsReaderTest, RefusedFilesKeepTheValuesLastReadAndAreTold)
     WriteLines(fontePath(), { QStringLiteral("9") });
     QStringList notices;
     const SettingsNotice notice = [&](const QString& n) { notices.append(n); };
-    const auto readTold = [&] { return m_reader.forRequest(setupPath(), fontePath(), QStringLiteral("2"), m_rs, notice); };
+    const auto readTold
+        = [&] { return m_reader.forRequest(setupPath(), fontePath(), QStringLiteral("2"), m_rs, notice); };
     ASSERT_EQ(readTold().fontSize, 9);
 
     const auto replace = [](const QString& p, const std::function<void()>& make) {
@@ -270,10 +271,12 @@ TEST_F(BillSettingsReaderTest, RefusedFilesKeepTheValuesLastReadAndAreTold)
     } cases[] = {
         { "setup.INI a link to /dev/zero, fonte.INI a pipe",
             [&] {
-                replace(setupPath(), [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), setupPath())); });
+                replace(
+                    setupPath(), [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), setupPath())); });
                 replace(fontePath(), [&] { ASSERT_EQ(::mkfifo(fonteNative.constData(), 0600), 0); });
             },
-            QStringLiteral("setup.INI: não é um arquivo comum; arquivo ignorado, valem os valores lidos antes") },
+            QStringLiteral(
+                "setup.INI: não é um arquivo comum; arquivo ignorado, valem os valores lidos antes") },
         { "setup.INI of 100 MB",
             [&] {
                 replace(setupPath(), [&] {

@@ -154,8 +154,13 @@ TEST_F(SettingsNoticesTest, SettingsFilesThatAreNoFilesAreRefusedAndTheRelayGoes
 
     // A first request and ticket read the files as they are.
     pair.insertCloseRequest(50, QStringLiteral("000012"), 2);
-    pair.insertQueueItem(QueueItem { .id = 1, .mesa = QStringLiteral("000012"), .imp = QStringLiteral("1"),
-        .vend = 7, .codigo = QStringLiteral("101"), .nomep = QStringLiteral("Chopp"), .quant = 1 });
+    pair.insertQueueItem(QueueItem { .id = 1,
+        .mesa = QStringLiteral("000012"),
+        .imp = QStringLiteral("1"),
+        .vend = 7,
+        .codigo = QStringLiteral("101"),
+        .nomep = QStringLiteral("Chopp"),
+        .quant = 1 });
     ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(outputs.sent.size(), 2);
     outputs.sent.clear();
@@ -171,14 +176,20 @@ TEST_F(SettingsNoticesTest, SettingsFilesThatAreNoFilesAreRefusedAndTheRelayGoes
     }
 
     pair.insertCloseRequest(51, QStringLiteral("000012"), 2);
-    pair.insertQueueItem(QueueItem { .id = 2, .mesa = QStringLiteral("000012"), .imp = QStringLiteral("1"),
-        .vend = 7, .codigo = QStringLiteral("101"), .nomep = QStringLiteral("Chopp"), .quant = 1 });
+    pair.insertQueueItem(QueueItem { .id = 2,
+        .mesa = QStringLiteral("000012"),
+        .imp = QStringLiteral("1"),
+        .vend = 7,
+        .codigo = QStringLiteral("101"),
+        .nomep = QStringLiteral("Chopp"),
+        .quant = 1 });
     ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
     ASSERT_EQ(outputs.sent.size(), 2);
     for (const auto& sent : outputs.sent) {
         if (sent.lines.join(QLatin1Char('\n')).contains(QStringLiteral("CONFERENCIA"))) {
             EXPECT_EQ(sent.pointSize, 9);
-            EXPECT_TRUE(sent.lines.contains(LabelValueLine(QStringLiteral("Taxa de servico"), QStringLiteral("1,70"))))
+            EXPECT_TRUE(sent.lines.contains(
+                LabelValueLine(QStringLiteral("Taxa de servico"), QStringLiteral("1,70"))))
                 << sent.lines.join(QLatin1Char('\n')).toStdString();
         } else {
             EXPECT_EQ(sent.pointSize, 11);
