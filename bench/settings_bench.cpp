@@ -1,6 +1,7 @@
 // Settings benchmark: what reading the settings files costs each kitchen
-// ticket and each bill, with files of normal size and with lines of ten
-// million characters. Run by hand, not a test.
+// ticket and each bill, with files of normal size, with lines that bring a
+// file to just under the size limit of settings files (1 MB), and with lines
+// of ten million characters (files refused unread). Run by hand, not a test.
 //
 //   settings-bench [tickets]     (default 200)
 //
@@ -28,6 +29,9 @@
 namespace {
 
 const int kHuge = 10 * 1024 * 1024;
+// One line this long keeps a file of the benchmark's other lines under the
+// limit; setup.INI gets two.
+const int kLargest = static_cast<int>(kMaxSettingsFileBytes / 2) - 1024;
 
 void writeLines(const QString& path, const QList<QByteArray>& lines)
 {
@@ -73,20 +77,30 @@ int main(int argc, char** argv)
     const QString normal = dir.filePath(QStringLiteral("normal.INI"));
     const QString hugeName = dir.filePath(QStringLiteral("huge-name.INI"));
     const QString hugeSize = dir.filePath(QStringLiteral("huge-size.INI"));
+    const QString largestName = dir.filePath(QStringLiteral("largest-name.INI"));
+    const QString largestSize = dir.filePath(QStringLiteral("largest-size.INI"));
     writeLines(normal, printerSettings("Cozinha", "9"));
     writeLines(hugeName, printerSettings(QByteArray(kHuge, 'A'), "9"));
     writeLines(hugeSize, printerSettings("Cozinha", QByteArray(kHuge, '9')));
+    writeLines(largestName, printerSettings(QByteArray(2 * kLargest, 'A'), "9"));
+    writeLines(largestSize, printerSettings("Cozinha", QByteArray(2 * kLargest, '9')));
 
     const QString setup = dir.filePath(QStringLiteral("setup.INI"));
+    const QString largestSetup = dir.filePath(QStringLiteral("largest-setup.INI"));
     const QString fonte = dir.filePath(QStringLiteral("fonte.INI"));
     QList<QByteArray> setupLines(23, QByteArray());
-    setupLines[0] = QByteArray(kHuge, 'S');
     setupLines[1] = "10";
     setupLines[2] = "2,5";
-    setupLines[10] = QByteArray(kHuge, 'O');
     setupLines[22] = "Couvert";
+    setupLines[0] = QByteArray(kLargest, 'S');
+    setupLines[10] = QByteArray(kLargest, 'O');
+    writeLines(largestSetup, setupLines);
+    setupLines[0] = QByteArray(kHuge, 'S');
+    setupLines[10] = QByteArray(kHuge, 'O');
     writeLines(setup, setupLines);
     writeLines(fonte, { "9" });
+    const QString largestEmpresa = dir.filePath(QStringLiteral("largest-empresa.INI"));
+    writeLines(largestEmpresa, { QByteArray(2 * kLargest, 'E') });
     writeLines(dir.filePath(QStringLiteral("empresa.INI")), { QByteArray(kHuge, 'E') });
 
     // The files settle: a file changed within two seconds is always read again.
@@ -94,9 +108,11 @@ int main(int argc, char** argv)
 
     std::printf("| case | runs | median ms | worst ms |\n|---|---|---|---|\n");
     int sink = 0;
-    for (const auto& [name, path] :
-        { std::pair { "normal ImpPalm.INI", normal }, std::pair { "ImpPalm.INI, line 0 of 10 MB", hugeName },
-            std::pair { "ImpPalm.INI, line 13 of 10 MB digits", hugeSize } }) {
+    for (const auto& [name, path] : { std::pair { "normal ImpPalm.INI", normal },
+             std::pair { "ImpPalm.INI, line 0 of 1 MB", largestName },
+             std::pair { "ImpPalm.INI, line 13 of 1 MB digits", largestSize },
+             std::pair { "ImpPalm.INI, line 0 of 10 MB (refused)", hugeName },
+             std::pair { "ImpPalm.INI, line 13 of 10 MB digits (refused)", hugeSize } }) {
         LineList lines;
         const QByteArray loadCase = QByteArray("load + font size, ") + name;
         report(loadCase.constData(), std::min(tickets, 50), [&] {
@@ -110,15 +126,24 @@ int main(int argc, char** argv)
         });
     }
 
-    BillSettingsReader reader;
     const RegionalSettings rs = RegionalSettings::brazilian();
-    report("bill settings, setup.INI label and footer of 10 MB", std::min(tickets, 50), [&] {
-        sink += reader
-                    .forRequest(setup, fonte, QStringLiteral("2"), rs,
-                        [&](const QString& n) { sink += static_cast<int>(n.size()); })
-                    .fontSize;
+    const auto bill = [&](const char* what, const QString& path) {
+        BillSettingsReader reader;
+        report(what, std::min(tickets, 50), [&] {
+            sink += reader
+                        .forRequest(path, fonte, QStringLiteral("2"), rs,
+                            [&](const QString& n) { sink += static_cast<int>(n.size()); })
+                        .fontSize;
+        });
+    };
+    bill("bill settings, setup.INI label and footer of 0.5 MB each", largestSetup);
+    bill("bill settings, setup.INI label and footer of 10 MB each (refused)", setup);
+    report("establishment name, empresa.INI of 1 MB (once at start-up)", 5, [&] {
+        LineList name;
+        name.load(largestEmpresa);
+        sink += static_cast<int>(name.line(0).left(40).size());
     });
-    report("establishment name, empresa.INI of 10 MB (once at start-up)", 5,
+    report("establishment name, empresa.INI of 10 MB (refused; once at start-up)", 5,
         [&] { sink += static_cast<int>(ReadEstablishmentName().size()); });
     std::printf("\n(checksum %d)\n", sink);
     return 0;

@@ -9,7 +9,8 @@ QString ReadEstablishmentName(const SettingsNotice& notice)
 {
     LineList establishment;
     try {
-        if (establishment.load(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kEstablishment))))
+        if (establishment.load(
+                SettingsFolder::file(QString::fromLatin1(SettingsFolder::kEstablishment)), notice))
             return CutSettingsLine(establishment.line(0), kMaxEstablishmentNameLength,
                 QString::fromLatin1(SettingsFolder::kEstablishment), 0,
                 QStringLiteral("nome do estabelecimento"), notice);

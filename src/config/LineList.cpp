@@ -4,11 +4,23 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
 #include "config/FileError.h"
+#include "config/SettingsFileBytes.h"
 #include "text/Windows1252.h"
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -64,6 +76,99 @@ QStringList splitLines(const QString& text)
 // milliseconds, some in steps of two seconds).
 constexpr qint64 kSettleMs = 2000;
 
+#ifdef Q_OS_UNIX
+
+QString systemError(int code)
+{
+    return QString::fromLocal8Bit(std::strerror(code));
+}
+
+// Writes the bytes to a new file beside the path and renames it over the
+// path. The rename replaces whatever the path names (a link included) as one
+// step, so readers see the old file or the new one.
+void writeReplacing(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo info(path);
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray folder = QFile::encodeName(info.absolutePath());
+
+    // A regular file at the path hands its permissions and owner on; a new
+    // file (or one replacing a link) gets the usual ones.
+    struct stat old { };
+    const bool replacesFile = ::lstat(target.constData(), &old) == 0 && S_ISREG(old.st_mode);
+
+    QByteArray temporary;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temporary
+            = QFile::encodeName(info.absolutePath() + QLatin1Char('/') + QLatin1Char('.') + info.fileName()
+                + QStringLiteral(".%1-%2.tmp").arg(::getpid()).arg(QRandomGenerator::global()->generate()));
+        fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            fail(QStringLiteral("write"), path, systemError(errno));
+    }
+    if (fd < 0)
+        fail(QStringLiteral("write"), path, systemError(EEXIST));
+
+    const auto abandon = [&](int code) {
+        ::close(fd);
+        ::unlink(temporary.constData());
+        fail(QStringLiteral("write"), path, systemError(code));
+    };
+    if (replacesFile) {
+        // Only the owner's superuser may give the file away; anyone else
+        // keeps the file theirs.
+        [[maybe_unused]] const int given = ::fchown(fd, old.st_uid, old.st_gid);
+        if (::fchmod(fd, old.st_mode & 07777) != 0)
+            abandon(errno);
+    }
+    qsizetype written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n
+            = ::write(fd, bytes.constData() + written, static_cast<size_t>(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            abandon(errno);
+        }
+        written += n;
+    }
+    // On the disk before it takes the old file's place, so that a crash
+    // after the rename cannot leave an empty file.
+    if (::fsync(fd) != 0)
+        abandon(errno);
+    if (::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        fail(QStringLiteral("write"), path, systemError(code));
+    }
+    if (::rename(temporary.constData(), target.constData()) != 0) {
+        const int code = errno;
+        ::unlink(temporary.constData());
+        fail(QStringLiteral("write"), path, systemError(code));
+    }
+    // The rename itself on the disk.
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+}
+
+#else
+
+void writeReplacing(const QString& path, const QByteArray& bytes)
+{
+    QSaveFile file(path);
+    file.setDirectWriteFallback(false);
+    if (!file.open(QIODevice::WriteOnly))
+        fail(QStringLiteral("write"), path, file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        fail(QStringLiteral("write"), path, file.errorString());
+}
+
+#endif
+
 } // namespace
 
 LineList::Stamp LineList::stampOf(const QString& path)
@@ -82,7 +187,7 @@ LineList::Stamp LineList::stampOf(const QString& path)
     return stamp;
 }
 
-bool LineList::refresh(const QString& path)
+bool LineList::refresh(const QString& path, const SettingsNotice& notice)
 {
     const Stamp now = stampOf(path);
     if (now.size < 0)
@@ -90,10 +195,10 @@ bool LineList::refresh(const QString& path)
     if (m_stamp.trusted && now.trusted && m_stamp.path == path && m_stamp.size == now.size
         && m_stamp.modified == now.modified && m_stamp.changed == now.changed)
         return true;
-    return load(path);
+    return load(path, notice);
 }
 
-bool LineList::load(const QString& path)
+bool LineList::load(const QString& path, const SettingsNotice& notice)
 {
     // Only a file counts: a missing path (or a folder of that name) leaves the
     // lines as they are.
@@ -103,12 +208,18 @@ bool LineList::load(const QString& path)
         return false;
     m_stamp = {};
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        fail(QStringLiteral("read"), path, file.errorString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("read"), path, file.errorString());
+    const SettingsFileBytes file = SettingsFileBytes::read(path);
+    if (file.status == SettingsFileBytes::Status::Missing)
+        return false;
+    if (file.status == SettingsFileBytes::Status::Refused) {
+        if (notice)
+            notice(SettingsFileNotice(path,
+                file.refusal
+                    + (m_held ? QStringLiteral("; arquivo ignorado, valem os valores lidos antes")
+                              : QStringLiteral("; arquivo ignorado, valem os valores padrão"))));
+        return m_held;
+    }
+    const QByteArray& bytes = file.bytes;
 
     Encoding encoding = Encoding::Ansi;
     QString text;
@@ -128,6 +239,7 @@ bool LineList::load(const QString& path)
     m_lines = splitLines(text);
     m_encoding = encoding;
     m_stamp = stamp;
+    m_held = true;
     return true;
 }
 
@@ -162,14 +274,7 @@ void LineList::save(const QString& path) const
         break;
     }
 
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        fail(QStringLiteral("write"), path, file.errorString());
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        fail(QStringLiteral("write"), path, file.errorString());
-    file.close();
-    if (file.error() != QFileDevice::NoError)
-        fail(QStringLiteral("write"), path, file.errorString());
+    writeReplacing(path, bytes);
 }
 
 QString SettingsLineNotice(const QString& fileName, int index, const QString& text)

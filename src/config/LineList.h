@@ -6,6 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "config/SettingsFileBytes.h"
+
+// Tells the operator about a settings value that was refused or cut; the text
+// names the file and the line ("setup.INI, linha 2: ...").
+using SettingsNotice = std::function<void(const QString& message)>;
+
 // A settings file held as a list of lines, addressed by index from 0.
 class LineList {
 public:
@@ -14,7 +20,14 @@ public:
     // When the file exists, replaces every line with the file's lines and
     // returns true; when it does not, keeps the lines held and returns false.
     // A file that exists but cannot be read throws FileError.
-    bool load(const QString& path);
+    //
+    // Only a regular file (or a link to one) of at most kMaxSettingsFileBytes
+    // is read, opened without blocking (SettingsFileBytes). Anything else is
+    // refused, told through notice (when given) in words that name the file:
+    // the lines held stay, and the result says whether they are worth using,
+    // true when they came from an earlier read or were set here, false when
+    // there are none (the reader's defaults apply).
+    bool load(const QString& path, const SettingsNotice& notice = {});
 
     // As load, but leaves the lines as they are when the file has not changed
     // since this list last loaded it (same path, size, modification and status
@@ -24,7 +37,7 @@ public:
     // right after the read could leave the same times; so is any file after
     // the lines were changed here (clear, add). Saving gives the file new
     // times, so the next refresh reads what was saved.
-    bool refresh(const QString& path);
+    bool refresh(const QString& path, const SettingsNotice& notice = {});
 
     // Line i, or empty text when there is no such line.
     QString line(int index) const;
@@ -35,16 +48,22 @@ public:
     {
         m_lines.clear();
         m_stamp = {};
+        m_held = true;
     }
     void add(const QString& text)
     {
         m_lines.append(text);
         m_stamp = {};
+        m_held = true;
     }
 
-    // Writes every line ended by CR LF, replacing the file, in the encoding
-    // last read (Windows-1252 without a byte-order mark when never read).
-    // Throws FileError when the file cannot be written.
+    // Writes every line ended by CR LF, in the encoding last read
+    // (Windows-1252 without a byte-order mark when never read), to a new file
+    // in the same folder that then takes the old one's place: a crash leaves
+    // the old file or the new one, never half of one. A link at the path is
+    // replaced by the file, never written through; the file keeps the old
+    // one's permissions (and owner, where the writer may set it). Throws
+    // FileError when the file cannot be written.
     void save(const QString& path) const;
 
     Encoding encoding() const { return m_encoding; }
@@ -63,11 +82,8 @@ private:
     QStringList m_lines;
     Encoding m_encoding = Encoding::Ansi;
     Stamp m_stamp;
+    bool m_held = false; // the lines came from a file read or were set here
 };
-
-// Tells the operator about a settings value that was refused or cut; the text
-// names the file and the line ("setup.INI, linha 2: ...").
-using SettingsNotice = std::function<void(const QString& message)>;
 
 // "<file>, linha <index + 1>: <text>": lines are counted from 1 for people.
 QString SettingsLineNotice(const QString& fileName, int index, const QString& text);

@@ -14,9 +14,9 @@ QString PrinterSettingsFile::path() const
     return SettingsFolder::file(QString::fromLatin1(SettingsFolder::kPrinterSettings));
 }
 
-std::optional<PrinterSettings> PrinterSettingsFile::load()
+std::optional<PrinterSettings> PrinterSettingsFile::load(const SettingsNotice& notice)
 {
-    if (!m_lines.load(path()))
+    if (!m_lines.load(path(), notice))
         return std::nullopt;
     return PrinterSettings::fromLines(m_lines);
 }

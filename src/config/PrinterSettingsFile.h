@@ -22,12 +22,14 @@ public:
 
     // When the file exists, reloads the lines and returns their settings; when
     // it does not, keeps the lines held and returns nothing. Throws FileError
-    // when the file exists but cannot be read.
-    std::optional<PrinterSettings> load();
+    // when the file exists but cannot be read. A file refused (LineList::load)
+    // is told through notice and gives the settings of the lines held, or
+    // nothing when none are.
+    std::optional<PrinterSettings> load(const SettingsNotice& notice = {});
 
     // Replaces the lines with the settings' 19 lines and writes them, replacing
-    // the file. Throws FileError when the file cannot be written; the lines
-    // held are the new ones all the same.
+    // the file (LineList::save: atomically, never through a link). Throws FileError when the file cannot be
+    // written; the lines held are the new ones all the same.
     void save(const PrinterSettings& settings);
 
     // The lines held now, for readers that reload them themselves.

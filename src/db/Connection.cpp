@@ -30,7 +30,7 @@ void Connection::open()
         return;
     FbClient::Status status;
     try {
-        static const QByteArray dpb = FbClient::attachParameters();
+        const QByteArray dpb = FbClient::attachParameters();
         m_attachment = FbClient::provider()->attachDatabase(status.throwing(),
             FbClient::fileName(attachString()).constData(), static_cast<unsigned>(dpb.size()),
             reinterpret_cast<const unsigned char*>(dpb.constData()));

@@ -10,8 +10,8 @@ namespace Firebird {
 class IAttachment;
 }
 
-// One attachment to a Firebird database: user SYSDBA with the system's
-// password, the client's default port, read committed, every statement in its
+// One attachment to a Firebird database: the site's login (DatabaseLogin), the
+// client's default port, read committed, every statement in its
 // own transaction committed at once. No character set is named: texts travel
 // as Windows-1252 bytes. Only the network providers are used, so a name without
 // host still goes through the local server and never opens the file embedded.

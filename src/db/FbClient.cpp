@@ -4,6 +4,7 @@
 
 #include <QFile>
 
+#include "config/DatabaseLogin.h"
 #include "text/Windows1252.h"
 
 using namespace Firebird;
@@ -133,8 +134,9 @@ QByteArray attachParameters()
     Status status;
     ThrowStatusWrapper* st = status.throwing();
     const Disposable<IXpbBuilder> dpb = newXpbBuilder(st, IXpbBuilder::DPB);
-    dpb->insertString(st, isc_dpb_user_name, kUser);
-    dpb->insertString(st, isc_dpb_password, kPassword);
+    const DatabaseLogin login = DatabaseLogin::current();
+    dpb->insertString(st, isc_dpb_user_name, login.user.constData());
+    dpb->insertString(st, isc_dpb_password, login.password.constData());
     dpb->insertString(st, isc_dpb_config, kProviders);
     // A server address that does not answer is given up after a short wait
     // (the client's default is minutes), so start-up reaches its fallback.

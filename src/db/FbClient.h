@@ -107,9 +107,9 @@ DbError toDbError(Firebird::IStatus* status);
 Disposable<Firebird::IXpbBuilder> newXpbBuilder(Firebird::ThrowStatusWrapper* status, unsigned kind);
 // The bytes a builder holds now.
 QByteArray xpbBytes(Firebird::IXpbBuilder* builder, Firebird::ThrowStatusWrapper* status);
-// DPB of every attachment: user, password, only the network providers (so
-// that a name without host still goes through the local server) and a connect
-// timeout.
+// DPB of every attachment: the login (DatabaseLogin::current, read again for
+// every attachment), only the network providers (so that a name without host
+// still goes through the local server) and a connect timeout.
 QByteArray attachParameters();
 // TPB of every statement: read committed (record versions), read-write, wait
 // for a lock at most ten seconds.
@@ -122,8 +122,6 @@ QByteArray transactionParameters(bool readOnly = false, int lockWaitSeconds = 10
 // encoding of the machine).
 QByteArray fileName(const QString& attachString);
 
-inline constexpr const char* kUser = "SYSDBA";
-inline constexpr const char* kPassword = "quillbarn";
 inline constexpr const char* kProviders = "Providers = Remote, Loopback";
 inline constexpr unsigned kDialect = 3;
 inline constexpr int kConnectTimeoutSeconds = 15;

@@ -1,9 +1,6 @@
 #include "db/Startup.h"
 
-#include <QFile>
-#include <QFileInfo>
-
-#include "config/FileError.h"
+#include "config/SettingsFileBytes.h"
 #include "config/SettingsFolder.h"
 #include "db/Connection.h"
 #include "db/Databases.h"
@@ -42,19 +39,15 @@ void OpenInterfaceDatabase(Connection& logonP)
     logonP.open();
 }
 
-QString ResolveServerAddress(const QString& networkSetupPath)
+QString ResolveServerAddress(const QString& networkSetupPath, const SettingsNotice& notice)
 {
-    const QFileInfo info(networkSetupPath);
-    if (!info.exists() || info.isDir())
+    const SettingsFileBytes file = SettingsFileBytes::read(networkSetupPath);
+    if (file.status == SettingsFileBytes::Status::Refused && notice)
+        notice(SettingsFileNotice(
+            networkSetupPath, file.refusal + QStringLiteral("; arquivo ignorado, vale o banco local")));
+    if (file.status != SettingsFileBytes::Status::Read)
         return QString();
-    QFile file(networkSetupPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(
-            "cannot read " + networkSetupPath.toStdString() + ": " + file.errorString().toStdString());
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw FileError(
-            "cannot read " + networkSetupPath.toStdString() + ": " + file.errorString().toStdString());
+    const QByteArray& bytes = file.bytes;
 
     // Only line 0 counts, taken as read with its blanks.
     const QString line = firstLine(Windows1252::decode(bytes));

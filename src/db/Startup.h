@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include "config/LineList.h"
+
 class Connection;
 struct Databases;
 
@@ -17,7 +19,9 @@ void OpenInterfaceDatabase(Connection& logonP);
 // The server address of the network setup file: line 0 as read (blanks kept)
 // when, trimmed, it has at least 8 characters and begins with a digit; else
 // empty. A missing file gives empty; one that cannot be read throws FileError.
-QString ResolveServerAddress(const QString& networkSetupPath);
+// A file refused (not a regular file, or too large: SettingsFileBytes) gives
+// empty, told through notice.
+QString ResolveServerAddress(const QString& networkSetupPath, const SettingsNotice& notice = {});
 
 // The suite database name: the local path, or address + ":" + the local path.
 QString SuiteDatabaseName(const QString& address);

@@ -77,7 +77,7 @@ std::optional<int> ViewerLayout::readFontSize(const QString& fontSettingsPath, c
 {
     LineList list;
     try {
-        if (!list.load(fontSettingsPath))
+        if (!list.load(fontSettingsPath, notice))
             return std::nullopt;
     } catch (const FileError&) {
         return std::nullopt;

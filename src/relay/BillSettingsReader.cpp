@@ -90,7 +90,7 @@ BillSettings BillSettingsReader::forRequest(const QString& setupPath, const QStr
     // Without a shop settings file both texts stay empty, and empty text is
     // not a number: neither fee applies.
     std::optional<double> percent;
-    if (m_setup.refresh(setupPath)) {
+    if (m_setup.refresh(setupPath, notice)) {
         s.serviceText = m_setup.line(kServiceLine);
         percent
             = ReadAmount(s.serviceText, rs, kServiceLine, QStringLiteral("percentual de serviço"), notice);
@@ -134,7 +134,7 @@ BillSettings BillSettingsReader::forRequest(const QString& setupPath, const QStr
 
     // A missing font settings file gives 7, whatever was read before.
     s.fontSize = kDefaultFontSize;
-    if (m_font.refresh(fontePath))
+    if (m_font.refresh(fontePath, notice))
         s.fontSize = ReadPointSize(m_font.line(kFontSizeLine),
             QString::fromLatin1(SettingsFolder::kFontSettings), kFontSizeLine, kDefaultFontSize, notice)
                          .value_or(kDefaultFontSize);

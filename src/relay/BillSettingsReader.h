@@ -17,6 +17,10 @@
 // now: a file unchanged since the last request is not read again
 // (LineList::refresh), so a large file costs its reading once.
 //
+// A file that is no regular file, or larger than kMaxSettingsFileBytes, is
+// refused and told through notice: the request gets the values last read from
+// that file, or, when none was read yet, what a missing file gives.
+//
 // Limits, each told through notice (naming file and line) when it applies:
 // - the font size must be from 4 to 72 points, else the bill takes 7;
 // - the service percentage and the cover charge must be less than a billion

@@ -449,9 +449,9 @@ void KitchenPass::claim()
         // The font size is read from the printer settings file before every
         // ticket (read again only when it changed); a missing file leaves the
         // lines read last.
-        m_ctx.printerSettings.refresh(printerSettingsFile);
-        entry.document.font.pointSize = KitchenFontSize(
-            m_ctx.printerSettings, [this](const QString& notice) { m_ctx.notices.settingsProblem(notice); });
+        const SettingsNotice notice = [this](const QString& text) { m_ctx.notices.settingsProblem(text); };
+        m_ctx.printerSettings.refresh(printerSettingsFile, notice);
+        entry.document.font.pointSize = KitchenFontSize(m_ctx.printerSettings, notice);
         // Text typed on the tablets reaches the printer with its control
         // characters blanked: a name cannot open the drawer or cut the paper.
         KitchenTicketInput input;

@@ -238,7 +238,11 @@ QString BlankControlCharacters(const QString& text)
     QString result = text;
     for (QChar& c : result) {
         const char16_t code = c.unicode();
-        if (code < 0x20 || code == 0x7F)
+        // The five bytes Windows-1252 leaves undefined decode to these
+        // codes and go back to the printer as the same bytes.
+        const bool undefinedInCodePage
+            = code == 0x81 || code == 0x8D || code == 0x8F || code == 0x90 || code == 0x9D;
+        if (code < 0x20 || code == 0x7F || undefinedInCodePage)
             c = QLatin1Char(' ');
     }
     return result;

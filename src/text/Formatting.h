@@ -47,9 +47,11 @@ QString SqlQuote(const QString& text);
 // Apostrophes become points, accented letters plain ones; length kept.
 QString CleanText(const QString& text);
 
-// Every C0 control character (U+0000 to U+001F) and DEL (U+007F) becomes a
-// blank; length kept. Text typed on a tablet reaches the printer byte for byte,
-// so an escape or form feed in it would be taken as a printer command.
+// Every C0 control character (U+0000 to U+001F), DEL (U+007F) and the five
+// codes the undefined Windows-1252 bytes stand for (U+0081, U+008D, U+008F,
+// U+0090, U+009D) becomes a blank; length kept. Text typed on a tablet reaches
+// the printer byte for byte, so an escape or form feed in it would be taken as
+// a printer command, and so may any byte the code page gives no letter.
 QString BlankControlCharacters(const QString& text);
 
 // Removes every leading and trailing character whose code is 32 or less.

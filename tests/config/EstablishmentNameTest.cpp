@@ -53,10 +53,14 @@ TEST(EstablishmentName, CutToFortyCharactersAndTold)
             { QStringLiteral(
                 "empresa.INI, linha 1: nome do estabelecimento com 41 caracteres; impressos só os "
                 "primeiros 40") } },
-        { "ten million", QString(10 * 1024 * 1024, QLatin1Char('A')), QString(40, QLatin1Char('A')),
+        { "a million", QString(1000 * 1000, QLatin1Char('A')), QString(40, QLatin1Char('A')),
             { QStringLiteral(
-                "empresa.INI, linha 1: nome do estabelecimento com 10485760 caracteres; impressos "
+                "empresa.INI, linha 1: nome do estabelecimento com 1000000 caracteres; impressos "
                 "só os primeiros 40") } },
+        // A file larger than any real settings file is not read at all.
+        { "ten million", QString(10 * 1024 * 1024, QLatin1Char('A')), QString(),
+            { QStringLiteral("empresa.INI: tem 10485769 bytes, mais que o limite de 1048576; arquivo "
+                             "ignorado, valem os valores padrão") } },
     };
     for (const auto& c : cases) {
         QTemporaryDir dir;

@@ -207,6 +207,62 @@ TEST_F(LineListTest, UnwritablePathsThrow)
     EXPECT_THROW(list.save(path("folder.INI")), FileError);
 }
 
+// A settings file is replaced whole by a file written beside it: a link at its
+// path is replaced too, and what it pointed to is left as it was.
+TEST_F(LineListTest, SaveReplacesALinkInsteadOfWritingThroughIt)
+{
+    QTemporaryDir elsewhere;
+    ASSERT_TRUE(elsewhere.isValid());
+    const QString target = elsewhere.filePath("alvo.txt");
+    {
+        QFile f(target);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("do not touch\n");
+    }
+    const QString p = path("ImpPalm.INI");
+    ASSERT_TRUE(QFile::link(target, p));
+
+    LineList list;
+    list.add("Cozinha");
+    list.save(p);
+
+    EXPECT_EQ(read(target), QByteArray("do not touch\n"));
+    const QFileInfo saved(p);
+    EXPECT_FALSE(saved.isSymLink());
+    EXPECT_TRUE(saved.isFile());
+    EXPECT_EQ(read(p), QByteArray("Cozinha\r\n"));
+
+    // A dangling link, as one to a file yet to be made, is replaced the same.
+    const QString dangling = path("setup.INI");
+    ASSERT_TRUE(QFile::link(elsewhere.filePath("novo.txt"), dangling));
+    list.save(dangling);
+    EXPECT_FALSE(QFile::exists(elsewhere.filePath("novo.txt")));
+    EXPECT_FALSE(QFileInfo(dangling).isSymLink());
+    EXPECT_EQ(read(dangling), QByteArray("Cozinha\r\n"));
+}
+
+TEST_F(LineListTest, SaveKeepsTheFilesPermissionsAndLeavesNoTemporaryFile)
+{
+    const QString p = write("ImpPalm.INI", "old\r\n");
+    const QFileDevice::Permissions restricted = QFileDevice::ReadOwner | QFileDevice::WriteOwner
+        | QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ReadGroup;
+    ASSERT_TRUE(QFile::setPermissions(p, restricted));
+
+    LineList list;
+    list.add("new");
+    list.save(p);
+    EXPECT_EQ(read(p), QByteArray("new\r\n"));
+    EXPECT_EQ(QFile::permissions(p), restricted);
+
+    // A save that fails (a folder in the file's place) leaves the folder as
+    // it was and no file of its own behind.
+    ASSERT_TRUE(QDir(m_dir.path()).mkdir("folder.INI"));
+    EXPECT_THROW(list.save(path("folder.INI")), FileError);
+    QStringList left = QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    left.sort();
+    EXPECT_EQ(left, QStringList({ "ImpPalm.INI", "folder.INI" }));
+}
+
 TEST_F(LineListTest, FileThatCannotBeReadThrows)
 {
     // Reading this kernel file fails at the first byte even for root.

@@ -3,6 +3,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+
 #include "relay/BillSettingsReader.h"
 #include "relay/ConferenceBill.h"
 #include "text/Formatting.h"
@@ -242,6 +246,71 @@ TEST_F(BillSettingsReaderTest, LinesReadAsStoredAndKeptWhenFileGoes)
     EXPECT_TRUE(s.coverLabel.isEmpty());
 }
 
+// setup.INI and fonte.INI replaced by what no settings file is: the bill keeps
+// every value last read (fees included), each refusal told by file name, and
+// nothing waits on a pipe or fills memory from a device.
+TEST_F(BillSettingsReaderTest, RefusedFilesKeepTheValuesLastReadAndAreTold)
+{
+    WriteLines(setupPath(), SetupLines(QStringLiteral("10"), QStringLiteral("2")));
+    WriteLines(fontePath(), { QStringLiteral("9") });
+    QStringList notices;
+    const SettingsNotice notice = [&](const QString& n) { notices.append(n); };
+    const auto readTold
+        = [&] { return m_reader.forRequest(setupPath(), fontePath(), QStringLiteral("2"), m_rs, notice); };
+    ASSERT_EQ(readTold().fontSize, 9);
+
+    const auto replace = [](const QString& p, const std::function<void()>& make) {
+        ASSERT_TRUE(QFile::remove(p));
+        make();
+    };
+    const QByteArray fonteNative = QFile::encodeName(fontePath());
+    const struct {
+        const char* what;
+        std::function<void()> make;
+        QString setupNotice;
+    } cases[] = {
+        { "setup.INI a link to /dev/zero, fonte.INI a pipe",
+            [&] {
+                replace(
+                    setupPath(), [&] { ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), setupPath())); });
+                replace(fontePath(), [&] { ASSERT_EQ(::mkfifo(fonteNative.constData(), 0600), 0); });
+            },
+            QStringLiteral(
+                "setup.INI: não é um arquivo comum; arquivo ignorado, valem os valores lidos antes") },
+        { "setup.INI of 100 MB",
+            [&] {
+                replace(setupPath(), [&] {
+                    QFile f(setupPath());
+                    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                    ASSERT_TRUE(f.resize(100LL * 1024 * 1024));
+                });
+            },
+            QStringLiteral("setup.INI: tem 104857600 bytes, mais que o limite de 1048576; arquivo ignorado, "
+                           "valem os valores lidos antes") },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.make();
+        notices.clear();
+        const BillSettings s = readTold();
+        EXPECT_EQ(s.serviceText, QStringLiteral("10"));
+        EXPECT_EQ(s.coverText, QStringLiteral("2,00"));
+        EXPECT_EQ(s.serviceLabel, QStringLiteral("Taxa de servico"));
+        EXPECT_EQ(s.footer1, QStringLiteral("Obrigado"));
+        EXPECT_EQ(s.fontSize, 9);
+        EXPECT_TRUE(notices.contains(c.setupNotice)) << notices.join('\n').toStdString();
+    }
+
+    // A reader that never read them gets what missing files give.
+    BillSettingsReader fresh;
+    notices.clear();
+    const BillSettings s = fresh.forRequest(setupPath(), fontePath(), QStringLiteral("2"), m_rs, notice);
+    EXPECT_EQ(s.serviceText, QStringLiteral("0"));
+    EXPECT_TRUE(s.serviceLabel.isEmpty());
+    EXPECT_EQ(s.fontSize, 7);
+    EXPECT_EQ(notices.size(), 2) << notices.join('\n').toStdString();
+}
+
 TEST_F(BillSettingsReaderTest, SettingsFolderFiles)
 {
     const QByteArray saved = qgetenv("KAVRIN_DIR");
@@ -339,9 +408,9 @@ TEST_F(BillSettingsReaderTest, PrintedLabelsAndFootersAreCutToTheBillWidth)
 
 TEST_F(BillSettingsReaderTest, AbsurdSettingsStillGiveABillWithinItsWidth)
 {
-    // Lines of ten million characters, amounts of hundreds of digits, a font
-    // size that prints blank pages.
-    const QString huge(10 * 1024 * 1024, QLatin1Char('Z'));
+    // Lines of 200,000 characters (the file just under the size limit),
+    // amounts of hundreds of digits, a font size that prints blank pages.
+    const QString huge(200 * 1000, QLatin1Char('Z'));
     QStringList lines = SetupLines(QStringLiteral("1e308"), QStringLiteral("1e300"));
     lines[0] = huge;
     lines[10] = huge;

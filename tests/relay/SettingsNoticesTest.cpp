@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+
+#include <sys/stat.h>
+
 #include "RelayFakes.h"
 #include "config/LineList.h"
 #include "db/Databases.h"
@@ -119,6 +123,84 @@ TEST_F(SettingsNoticesTest, BillSettingsRefusedOrCutAreTold)
             QStringLiteral("fonte.INI, linha 1: tamanho de fonte 500 fora do intervalo de 4 a 72 pontos; "
                            "usado o tamanho 7"),
         }));
+}
+
+// Every settings file the relay reads replaced by what no settings file is
+// (a pipe, a link to an endless device, a file of 100 MB): the cycle neither
+// waits nor fills memory, the ticket and the bill still go out with the values
+// read before, and each file refused is told by name.
+TEST_F(SettingsNoticesTest, SettingsFilesThatAreNoFilesAreRefusedAndTheRelayGoesOn)
+{
+    pair.insertAccount(Account { .id = 1,
+        .mesa = QStringLiteral("000012"),
+        .vendedor = 7,
+        .hora = QTime(19, 42, 10),
+        .valor = 0,
+        .delivery = 0 });
+    pair.insertWaiter(Waiter { .id = 1, .codigo = 7, .nome = QStringLiteral("GARCOM A") });
+    pair.execSuite(
+        QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) values "
+                       "(1, 1, '101', 8.5, 2, '000012', 'CHOPP 300ML', 7)"));
+    settings.boxes[1] = QStringLiteral("Caixa");
+    settings.boxes[2] = QStringLiteral("Cozinha");
+    QStringList printer(19);
+    printer[13] = QStringLiteral("11");
+    writeLines(QStringLiteral("ImpPalm.INI"), printer);
+    QStringList setup(23);
+    setup[0] = QStringLiteral("Taxa de servico");
+    setup[1] = QStringLiteral("10");
+    writeLines(QStringLiteral("setup.INI"), setup);
+    writeLines(QStringLiteral("fonte.INI"), { QStringLiteral("9") });
+
+    // A first request and ticket read the files as they are.
+    pair.insertCloseRequest(50, QStringLiteral("000012"), 2);
+    pair.insertQueueItem(QueueItem { .id = 1,
+        .mesa = QStringLiteral("000012"),
+        .imp = QStringLiteral("1"),
+        .vend = 7,
+        .codigo = QStringLiteral("101"),
+        .nomep = QStringLiteral("Chopp"),
+        .quant = 1 });
+    ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(outputs.sent.size(), 2);
+    outputs.sent.clear();
+
+    const QString folder = pair.folder() + QLatin1Char('/');
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("ImpPalm.INI")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + QStringLiteral("ImpPalm.INI")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("setup.INI")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), folder + QStringLiteral("setup.INI")));
+    {
+        QFile fonte(folder + QStringLiteral("fonte.INI"));
+        ASSERT_TRUE(fonte.resize(100LL * 1024 * 1024));
+    }
+
+    pair.insertCloseRequest(51, QStringLiteral("000012"), 2);
+    pair.insertQueueItem(QueueItem { .id = 2,
+        .mesa = QStringLiteral("000012"),
+        .imp = QStringLiteral("1"),
+        .vend = 7,
+        .codigo = QStringLiteral("101"),
+        .nomep = QStringLiteral("Chopp"),
+        .quant = 1 });
+    ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(outputs.sent.size(), 2);
+    for (const auto& sent : outputs.sent) {
+        if (sent.lines.join(QLatin1Char('\n')).contains(QStringLiteral("CONFERENCIA"))) {
+            EXPECT_EQ(sent.pointSize, 9);
+            EXPECT_TRUE(sent.lines.contains(
+                LabelValueLine(QStringLiteral("Taxa de servico"), QStringLiteral("1,70"))))
+                << sent.lines.join(QLatin1Char('\n')).toStdString();
+        } else {
+            EXPECT_EQ(sent.pointSize, 11);
+        }
+    }
+    const QString kept = QStringLiteral("; arquivo ignorado, valem os valores lidos antes");
+    EXPECT_TRUE(notices.settings.contains(QStringLiteral("ImpPalm.INI: não é um arquivo comum") + kept))
+        << notices.settings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(notices.settings.contains(QStringLiteral("setup.INI: não é um arquivo comum") + kept));
+    EXPECT_TRUE(notices.settings.contains(
+        QStringLiteral("fonte.INI: tem 104857600 bytes, mais que o limite de 1048576") + kept));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 
+#include "config/DatabaseLogin.h"
 #include "db/DbError.h"
 #include "db/FbClient.h"
 #include "db/Query.h"
@@ -52,11 +53,16 @@ QString gfixProgram()
 
 void gfix(const QStringList& action, const QString& path)
 {
+    // The login goes in the environment, where Firebird's tools look for it:
+    // on the command line every user could read it.
+    const DatabaseLogin login = DatabaseLogin::current();
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ISC_USER"), QString::fromLocal8Bit(login.user));
+    environment.insert(QStringLiteral("ISC_PASSWORD"), QString::fromLocal8Bit(login.password));
     QProcess process;
+    process.setProcessEnvironment(environment);
     QStringList arguments = action;
-    arguments << QStringLiteral("-user") << QString::fromLatin1(FbClient::kUser)
-              << QStringLiteral("-password") << QString::fromLatin1(FbClient::kPassword)
-              << kServer + QLatin1Char(':') + path;
+    arguments << kServer + QLatin1Char(':') + path;
     process.start(gfixProgram(), arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit
         || process.exitCode() != 0)

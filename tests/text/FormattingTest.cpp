@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "text/Formatting.h"
+#include "text/Windows1252.h"
 
 namespace {
 
@@ -266,6 +267,7 @@ TEST(BlankControlCharacters, EveryControlCodeBecomesABlankKeepingLength)
         { QStringLiteral("linha\r\nnova\tab\f"), QStringLiteral("linha  nova ab ") },
         { QStringLiteral("\u0000x\u0000"), QStringLiteral(" x ") },
         { QStringLiteral("apaga\u007f"), QStringLiteral("apaga ") },
+        { QStringLiteral("a\u0081b\u008Dc\u008Fd\u0090e\u009D"), QStringLiteral("a b c d e ") },
         { QString(), QString() },
     };
     for (const auto& c : cases) {
@@ -274,14 +276,28 @@ TEST(BlankControlCharacters, EveryControlCodeBecomesABlankKeepingLength)
         EXPECT_EQ(out.size(), c.in.size()) << c.in.toStdString();
     }
 
-    // Each of the 33 codes on its own, and everything printable left as it is:
+    // Each of the 38 codes on its own, and everything printable left as it is:
     // the blank, ASCII from 0x20, Latin-1 and Windows-1252 letters and signs,
-    // C1 codes (the printer's encoding turns them into "?") and a surrogate
-    // pair.
-    for (char16_t code = 0; code < 0x80; ++code) {
+    // the other C1 codes (the printer's encoding turns them into "?") and a
+    // surrogate pair.
+    for (char16_t code = 0; code < 0x100; ++code) {
         const QString one { QChar(code) };
-        const bool control = code < 0x20 || code == 0x7F;
+        const bool control = code < 0x20 || code == 0x7F || code == 0x81 || code == 0x8D || code == 0x8F
+            || code == 0x90 || code == 0x9D;
         EXPECT_EQ(BlankControlCharacters(one), control ? QStringLiteral(" ") : one) << int(code);
+    }
+    // Every byte of the code page: after blanking, none that a printer may
+    // take as a command is left (C0, DEL, the five undefined bytes).
+    QByteArray everyByte;
+    for (int b = 0; b < 256; ++b)
+        everyByte.append(static_cast<char>(b));
+    const QByteArray sent = Windows1252::encode(BlankControlCharacters(Windows1252::decode(everyByte)));
+    ASSERT_EQ(sent.size(), 256);
+    for (int b = 0; b < 256; ++b) {
+        const auto out = static_cast<unsigned char>(sent[b]);
+        EXPECT_FALSE(out < 0x20 || out == 0x7F || out == 0x81 || out == 0x8D || out == 0x8F || out == 0x90
+            || out == 0x9D)
+            << "byte " << b << " reaches the printer as " << int(out);
     }
     const QString printable = QString::fromUtf8("Açaí d'água € ß ÿ \u0080\u009f ~ 😀");
     EXPECT_EQ(BlankControlCharacters(printable), printable);

@@ -1,5 +1,6 @@
 #include "replica/SuiteReplica.h"
 
+#include "config/DatabaseLogin.h"
 #include "db/Connection.h"
 #include "db/FbClient.h"
 #include "db/Query.h"
@@ -105,8 +106,9 @@ void createDatabase(const QString& attachName, const QStringList& statements, Wr
         ThrowStatusWrapper* st = status.throwing();
         try {
             const FbClient::Disposable<IXpbBuilder> dpb = FbClient::newXpbBuilder(st, IXpbBuilder::DPB);
-            dpb->insertString(st, isc_dpb_user_name, FbClient::kUser);
-            dpb->insertString(st, isc_dpb_password, FbClient::kPassword);
+            const DatabaseLogin login = DatabaseLogin::current();
+            dpb->insertString(st, isc_dpb_user_name, login.user.constData());
+            dpb->insertString(st, isc_dpb_password, login.password.constData());
             dpb->insertInt(st, isc_dpb_page_size, 8192);
             dpb->insertString(st, isc_dpb_set_db_charset, "WIN1252");
             dpb->insertInt(st, isc_dpb_set_db_sql_dialect, 3);
