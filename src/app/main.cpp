@@ -16,6 +16,7 @@
 #include "app/MainWindow.h"
 #include "app/QtTranslations.h"
 #include "app/SingleInstance.h"
+#include "config/DatabaseLogin.h"
 #include "config/SettingsFolder.h"
 #include "config/SupportLog.h"
 #include "db/Databases.h"
@@ -82,10 +83,11 @@ int main(int argc, char** argv)
     InstanceLocks locks(QStringLiteral("InterfaceZelborTablet"), SettingsFolder::path());
     const SingleInstance::Result lock = locks.acquire();
 
-    // The log for the support technician; the database password never
-    // reaches it.
+    // The log for the support technician; the database password (the
+    // default one and the site's own) never reaches it.
     SupportLog log(SettingsFolder::path());
-    log.addSecret(QString::fromLatin1(FbClient::kPassword));
+    log.addSecret(QString::fromLatin1(DatabaseLogin::kDefaultPassword));
+    log.addSecret(QString::fromLatin1(DatabaseLogin::current().password));
     SupportLog::install(&log);
 
     QApplication app(argc, argv);

@@ -54,8 +54,9 @@ TEST(ProblemsWindowSize, DispensarIsInViewAtTheOpeningSize)
     EXPECT_TRUE(inView.contains(button)) << button.right() << " > " << inView.right();
     EXPECT_GE(dismiss->width(), dismiss->sizeHint().width());
     // Where the screen is wide enough, every column is in view.
-    if (window.screen()->availableGeometry().width() >= 1280)
+    if (window.screen()->availableGeometry().width() >= 1280) {
         EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    }
     // Scrolled to the far right, the button is still reachable at the left
     // edge's column once scrolled back; it is never cut at the opening size.
     EXPECT_EQ(list->horizontalScrollBar()->value(), 0);
