@@ -16,7 +16,7 @@ int indexOf(Destination::Kind kind)
 DestinationSinks::DestinationSinks(RelayContext& ctx)
 {
     using K = Destination::Kind;
-    m_sinks[indexOf(K::Printer)] = std::make_unique<PrinterSink>(ctx.outputs, ctx.notices);
+    m_sinks[indexOf(K::Printer)] = std::make_unique<PrinterSink>(ctx.outputs, ctx.notices, ctx.regional);
     m_sinks[indexOf(K::Port)] = std::make_unique<PortSink>(ctx.outputs);
     m_sinks[indexOf(K::Viewer)] = std::make_unique<ViewerSink>(ctx.outputs);
     m_sinks[indexOf(K::Monitor)] = std::make_unique<MonitorSink>(ctx.dbs, ctx.regional);

@@ -6,7 +6,7 @@
 #include "output/OutputChannels.h"
 #include "relay/Clock.h"
 #include "relay/DestinationSinks.h"
-#include "relay/KitchenPass.h"
+#include "relay/ItemText.h"
 #include "relay/LiveSettings.h"
 #include "relay/RelayContext.h"
 #include "relay/RelayNotices.h"
@@ -110,7 +110,7 @@ bool EntrySender::send(RelayJournal::Entry& entry, const QList<RelayJournal::Sen
                 notice.destination = send.destination;
                 notice.reason = ErrorText(e);
                 for (const RelayJournal::Item& item : entry.items)
-                    notice.items.append(ItemSummary(item.row));
+                    notice.items.append(ItemText(item.row, m_ctx.regional));
                 m_ctx.notices.outputFailed(notice);
             }
         }

@@ -92,11 +92,6 @@ QList<PendingItem> InArrivalOrder(QList<PendingItem> rows)
     return rows;
 }
 
-QString ItemSummary(const PendingItem& item)
-{
-    return QStringLiteral("%1 x %2").arg(QString::number(item.quant, 'g', 15), TrimText(item.nomep));
-}
-
 void KitchenPass::run(WalkMode mode)
 {
     m_journal.load();

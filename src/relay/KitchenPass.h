@@ -105,9 +105,6 @@ private:
     QSet<QString> m_taken; // row keys the walk already gave a combination
 };
 
-// The ticket lines of an item: "<quantity> x <name>".
-QString ItemSummary(const PendingItem& item);
-
 // The rows of one ticket in the order the server sorts their mesa texts and,
 // among rows of the same mesa (whose order the item select's "order by mesa"
 // leaves open), in the order the tablets wrote them (their row numbers).

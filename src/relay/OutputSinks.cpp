@@ -1,7 +1,7 @@
 #include "relay/OutputSinks.h"
 
 #include "output/OutputChannels.h"
-#include "relay/KitchenPass.h"
+#include "relay/ItemText.h"
 #include "relay/RelayNotices.h"
 
 void PrinterSink::send(const Delivery& d)
@@ -18,7 +18,7 @@ void PrinterSink::send(const Delivery& d)
     job.waiter = d.entry.waiterName;
     job.slot = d.entry.kind == RelayJournal::Kind::Bill ? -1 : d.entry.slot;
     for (const RelayJournal::Item& item : d.entry.items)
-        job.items.append(ItemSummary(item.row));
+        job.items.append(ItemText(item.row, m_regional));
     job.sent = QDateTime::currentDateTime(); // followed from the moment it went out
     m_notices.jobSent(job);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "relay/DestinationSink.h"
+#include "text/RegionalSettings.h"
 
 class OutputChannels;
 class RelayNotices;
@@ -12,9 +13,10 @@ class RelayNotices;
 // whether the job under way when a run stopped was accepted.
 class PrinterSink : public DestinationSink {
 public:
-    PrinterSink(OutputChannels& outputs, RelayNotices& notices)
+    PrinterSink(OutputChannels& outputs, RelayNotices& notices, const RegionalSettings& regional)
         : m_outputs(outputs)
         , m_notices(notices)
+        , m_regional(regional)
     {
     }
     // Tells the notices of the accepted job, so that it is followed until
@@ -26,6 +28,7 @@ public:
 private:
     OutputChannels& m_outputs;
     RelayNotices& m_notices;
+    const RegionalSettings& m_regional;
 };
 
 // A text file on the slot's port or share path, replaced by every ticket; or

@@ -7,6 +7,7 @@
 #include "db/Databases.h"
 #include "db/DbError.h"
 #include "relay/ItemTransfer.h"
+#include "relay/ItemText.h"
 #include "relay/KitchenPass.h"
 #include "relay/RelayContext.h"
 #include "relay/RelayNotices.h"
@@ -153,7 +154,7 @@ QList<RelayProblem> RelayCycle::problems() const
             p.waiter = e->waiterName;
             p.slot = kind == RelayJournal::Kind::Bill ? -1 : e->slot;
             for (const RelayJournal::Item& item : e->items)
-                p.items.append(ItemSummary(item.row));
+                p.items.append(ItemText(item.row, m_ctx.regional));
             p.reason = e->error;
             p.failures = e->failures;
             p.nextTry = e->nextTry;
