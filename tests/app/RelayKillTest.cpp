@@ -281,15 +281,6 @@ protected:
                 testsupport::Waiter { .id = w, .codigo = w, .nome = QStringLiteral("G%1").arg(w) });
         pair.writeFile(QStringLiteral("ImpPalm.INI"), printerSettings(portPath()));
         pair.writeFile(QStringLiteral("empresa.INI"), QByteArrayLiteral("BAR DO TESTE\r\n"));
-        // A print job's title carries the journal's ticket number, and the
-        // check of an interrupted print job looks the title up among every job
-        // the print system still keeps, whatever queue or database it came
-        // from. Every new interface database numbers its tickets from 1, so
-        // jobs that other tests and earlier runs left would answer for this
-        // run's tickets: its numbers start where no other database's are.
-        pair.execInterface(QStringLiteral("CREATE GENERATOR RELAY_TICKET_ID"));
-        pair.execInterface(QStringLiteral("SET GENERATOR RELAY_TICKET_ID TO %1")
-                               .arg(QDateTime::currentMSecsSinceEpoch()));
         ASSERT_TRUE(testsupport::addRawQueue(kKillQueue, QStringLiteral("socket://127.0.0.1:%1").arg(kKillPort)))
             << "cannot add the raw queue " << kKillQueue.toStdString() << " (lpadmin needs admin rights)";
         testsupport::resetQueue(kKillQueue);
