@@ -467,13 +467,7 @@ void RelayJournal::rewriteOpen()
             if ((tickets && !st.startsWith(QLatin1String("insert into RELAY_ITEM")))
                 || (items && st.startsWith(QLatin1String("insert into RELAY_ITEM"))))
                 statements.append(st);
-    if (statements.isEmpty())
-        return;
-    Transaction tx(m_db, Transaction::Mode::ReadWrite, 5);
-    const Batch batch(statements);
-    for (int b = 0; b < batch.blockCount(); ++b)
-        batch.run(b, q, tx);
-    tx.commit();
+    writeDurably(statements);
 }
 
 void RelayJournal::own(const Entry& e)
@@ -592,8 +586,7 @@ QStringList RelayJournal::insertStatements(const Entry& e) const
         + QLatin1Char(')'));
     for (qsizetype from = kLiteralPart; from < doc.size(); from += kLiteralPart)
         statements.append(QStringLiteral("update RELAY_TICKET set DOC = DOC || %1 where ID = %2")
-                              .arg(quoted(doc.mid(from, kLiteralPart)))
-                              .arg(e.id));
+                              .arg(quoted(doc.mid(from, kLiteralPart)), QString::number(e.id)));
     for (const Item& it : e.items)
         statements.append(
             QStringLiteral("insert into RELAY_ITEM (TICKET_ID, POS, ROW_KEY, ROW_VERSION, SUITE_ID, QUEUE_ID, "
@@ -646,25 +639,45 @@ void RelayJournal::claim(QList<Entry>& entries, const std::function<void()>& pau
 void RelayJournal::beginSend(Entry& entry, int send)
 {
     Send& s = entry.sends[send];
+    QStringList statements = returnedStatements();
+    statements.append(QStringLiteral("update RELAY_TICKET set BEGUN%1 = 1, DEST%1 = %2, PORT%1 = %3 where ID = %4")
+                          .arg(QString::number(send + 1), quoted(fitted(s.destination)),
+                              quoted(fitted(s.portPath)), QString::number(entry.id)));
+    writeDurably(statements);
+    returnedWritten();
+    s.begun = true;
+    s.asRecorded = true;
+}
+
+QStringList RelayJournal::returnedStatements() const
+{
     QStringList statements;
     for (const auto& [id, index] : m_returned)
-        if (const Entry* e = find(id); e && index < e->sends.size())
-            statements.append(sentStatement(*e, index));
-    statements.append(QStringLiteral("update RELAY_TICKET set BEGUN%1 = 1, DEST%1 = %2, PORT%1 = %3 where ID = %4")
-                          .arg(send + 1)
-                          .arg(quoted(fitted(s.destination)), quoted(fitted(s.portPath)))
-                          .arg(entry.id));
+        if (const auto it = m_open.constFind(id); it != m_open.constEnd() && index < it->sends.size())
+            statements.append(sentStatement(*it, index));
+    return statements;
+}
+
+void RelayJournal::returnedWritten()
+{
+    for (const auto& [id, index] : m_returned) {
+        m_unrecordedSends.remove({ id, index });
+        if (Entry* e = find(id); e && index < e->sends.size())
+            e->sends[index].asRecorded = true;
+    }
+    m_returned.clear();
+}
+
+void RelayJournal::writeDurably(const QStringList& statements)
+{
+    if (statements.isEmpty())
+        return;
     Query q(m_db, QStringLiteral("RelayJournal"));
     Transaction tx(m_db, Transaction::Mode::ReadWrite, 5);
     const Batch batch(statements);
     for (int b = 0; b < batch.blockCount(); ++b)
         batch.run(b, q, tx);
     tx.commit();
-    for (const auto& key : m_returned)
-        m_unrecordedSends.remove(key);
-    m_returned.clear();
-    s.begun = true;
-    s.asRecorded = true;
 }
 
 void RelayJournal::sendReturned(Entry& entry, int send)
@@ -679,24 +692,8 @@ void RelayJournal::flushSends()
 {
     if (m_returned.isEmpty())
         return;
-    QStringList statements;
-    for (const auto& [id, index] : m_returned)
-        if (const Entry* e = find(id); e && index < e->sends.size())
-            statements.append(sentStatement(*e, index));
-    if (!statements.isEmpty()) {
-        Query q(m_db, QStringLiteral("RelayJournal"));
-        Transaction tx(m_db, Transaction::Mode::ReadWrite, 5);
-        const Batch batch(statements);
-        for (int b = 0; b < batch.blockCount(); ++b)
-            batch.run(b, q, tx);
-        tx.commit();
-    }
-    for (const auto& [id, index] : m_returned) {
-        m_unrecordedSends.remove({ id, index });
-        if (Entry* e = find(id); e && index < e->sends.size())
-            e->sends[index].asRecorded = true;
-    }
-    m_returned.clear();
+    writeDurably(returnedStatements());
+    returnedWritten();
 }
 
 void RelayJournal::sendFailed(Entry& entry, int send, bool inDoubt)
@@ -726,9 +723,8 @@ void RelayJournal::noteSent(Entry& entry, int send)
 QString RelayJournal::sentStatement(const Entry& entry, int send) const
 {
     return QStringLiteral("update RELAY_TICKET set SENT%1 = 1, BEGUN%1 = 0, DEST%1 = %2, PORT%1 = %3 where ID = %4")
-        .arg(send + 1)
-        .arg(quoted(fitted(entry.sends[send].destination)), quoted(fitted(entry.sends[send].portPath)))
-        .arg(entry.id);
+        .arg(QString::number(send + 1), quoted(fitted(entry.sends[send].destination)),
+            quoted(fitted(entry.sends[send].portPath)), QString::number(entry.id));
 }
 
 QStringList RelayJournal::pendingWrites(const QList<Entry*>& entries) const
@@ -766,8 +762,7 @@ QStringList RelayJournal::pendingWrites(const QList<Entry*>& entries) const
         }
         if (!sets.isEmpty())
             statements.append(QStringLiteral("update RELAY_TICKET set %1 where ID = %2")
-                                  .arg(sets.join(QStringLiteral(", ")))
-                                  .arg(entry->id));
+                                  .arg(sets.join(QStringLiteral(", ")), QString::number(entry->id)));
     }
     // Sends beyond a ticket's own count are recorded as done from the start,
     // so both flags can be set.
@@ -842,13 +837,9 @@ void RelayJournal::updateProblem(const Entry& entry)
     auto begun = [&entry](int i) { return i < entry.sends.size() && entry.sends[i].begun ? 1 : 0; };
     q.setSql({ QStringLiteral("update RELAY_TICKET set ERROR = %1, FAILURES = %2, NEXT_TRY = %3, DISMISSED = %4, "
                               "BEGUN1 = %5, BEGUN2 = %6 where ID = %7")
-                   .arg(quoted(fitted(entry.error, kErrorLength)))
-                   .arg(entry.failures)
-                   .arg(stamp(entry.nextTry))
-                   .arg(entry.dismissed ? 1 : 0)
-                   .arg(begun(0))
-                   .arg(begun(1))
-                   .arg(entry.id) });
+                   .arg(quoted(fitted(entry.error, kErrorLength)), QString::number(entry.failures),
+                       stamp(entry.nextTry), QString::number(entry.dismissed ? 1 : 0), QString::number(begun(0)),
+                       QString::number(begun(1)), QString::number(entry.id)) });
     q.execute();
 }
 

@@ -196,6 +196,12 @@ private:
     void readOpen();
     void rewriteOpen();
     QStringList insertStatements(const Entry& e) const;
+    // The records of begun sends that returned, and forgetting them once
+    // written.
+    QStringList returnedStatements() const;
+    void returnedWritten();
+    // Runs the statements in one transaction of their own, committed.
+    void writeDurably(const QStringList& statements);
     void own(const Entry& e);
     void updateProblem(const Entry& entry);
     Entry* find(qint64 id);

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "support/FifoPrinter.h"
+#include "support/ProgramProcess.h"
 #include "support/TestDatabases.h"
 #include "text/Windows1252.h"
 
@@ -47,18 +48,7 @@ protected:
 
     QString portPath() const { return pair.folder() + QStringLiteral("/porta2"); }
 
-    std::unique_ptr<QProcess> startProgram()
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KAVRIN_DIR"), pair.folder());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/zelbor-tablet"), {});
-        process->waitForStarted();
-        return process;
-    }
+    std::unique_ptr<QProcess> startProgram() { return testsupport::StartProgram(pair.folder()); }
 
     // Orders n..n+count-1 on slot `slot`; a long complement makes every port
     // ticket longer than the pipe holds.

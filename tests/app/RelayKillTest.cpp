@@ -43,6 +43,7 @@
 #include "db/Connection.h"
 #include "db/Query.h"
 #include "support/FifoPrinter.h"
+#include "support/ProgramProcess.h"
 #include "support/RawPrinter.h"
 #include "support/TestDatabases.h"
 #include "text/Windows1252.h"
@@ -290,18 +291,7 @@ protected:
 
     QString portPath() const { return pair.folder() + QStringLiteral("/porta3"); }
 
-    std::unique_ptr<QProcess> startProgram()
-    {
-        auto process = std::make_unique<QProcess>();
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KAVRIN_DIR"), pair.folder());
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        process->setProcessEnvironment(env);
-        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process->start(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/zelbor-tablet"), {});
-        process->waitForStarted();
-        return process;
-    }
+    std::unique_ptr<QProcess> startProgram() { return testsupport::StartProgram(pair.folder()); }
 
     int scalar(const QString& sql, bool suite)
     {

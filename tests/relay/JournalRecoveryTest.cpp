@@ -208,3 +208,21 @@ TEST_F(JournalRecoveryTest, ADroppedJournalIsMadeAgainWithWhatWasOpen)
     EXPECT_TRUE(ids(QStringLiteral("select id from mesa")).isEmpty());
     EXPECT_TRUE(notices.problems.isEmpty());
 }
+
+// Texts that look like placeholders ("%1") in a port path, a printer name or
+// a tablet's text are recorded as they are: the journal's statements never
+// substitute into them, and the ticket ends.
+TEST_F(JournalRecoveryTest, PlaceholderLikeTextsAreRecordedAsTheyAre)
+{
+    settings.ports[1] = file(QStringLiteral("imp%1%2.txt"));
+    pair.execInterface(QStringLiteral("insert into mesa (id, mesa, imp, COZINHA, vend, Codigo, Nomep, Quant, Valor) "
+                                      "values (1, '000012', '1', '9', 1, 'K1', 'Chopp %1 %3', 1, 0)"));
+    ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+    ASSERT_EQ(portSends().size(), 1);
+    EXPECT_EQ(portSends()[0].target, settings.ports[1]);
+    EXPECT_TRUE(notices.problems.isEmpty());
+    const auto rows = pair.interfaceRows(QStringLiteral("select PORT1, STATE from RELAY_TICKET"));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows[0]["PORT1"].toString(), settings.ports[1]);
+    EXPECT_EQ(rows[0]["STATE"].toInt(), 1);
+}
