@@ -179,3 +179,19 @@ bool AppOutputChannels::jobAccepted(
     return askPrintSystem(m_deadlines.printSystem,
         [printerName, jobTitle, since] { return PrinterChannel::jobAccepted(printerName, jobTitle, since); });
 }
+
+JobWithdrawal AppOutputChannels::withdrawJob(
+    const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since)
+{
+    return askPrintSystem(m_deadlines.printSystem, [printerName, jobId, jobTitle, since] {
+        return PrinterChannel::withdrawJob(printerName, jobId, jobTitle, since);
+    });
+}
+
+JobWithdrawal AppOutputChannels::lookAtJob(
+    const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since)
+{
+    return askPrintSystem(m_deadlines.printSystem, [printerName, jobId, jobTitle, since] {
+        return PrinterChannel::withdrawJob(printerName, jobId, jobTitle, since, false);
+    });
+}

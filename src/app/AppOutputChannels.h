@@ -22,6 +22,10 @@ public:
     PrintedJob printJob(const QString& printerName, const PrintFont& font, const QStringList& preamble,
         const QStringList& lines, const QString& jobTitle) override;
     bool jobAccepted(const QString& printerName, const QString& jobTitle, const QDateTime& since) override;
+    JobWithdrawal lookAtJob(
+        const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since) override;
+    JobWithdrawal withdrawJob(
+        const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since) override;
 
 private:
     OutputDeadlines m_deadlines;

@@ -43,11 +43,15 @@ QString HistoryItemsText(const RelayJournal::Entry& entry, const RegionalSetting
 QString HistoryDestinationText(const RelayJournal::Entry& entry)
 {
     QStringList destinations;
-    for (const RelayJournal::Send& send : entry.sends) {
+    for (int i = 0; i < entry.sends.size(); ++i) {
+        const RelayJournal::Send& send = entry.sends[i];
         QString text
             = send.destination.trimmed().isEmpty() ? QStringLiteral("(impressora padrão)") : send.destination;
         if (!send.portPath.isEmpty())
             text += QStringLiteral(" (%1)").arg(send.portPath);
+        // The send that went to the slot's fallback printer instead.
+        if (i == entry.fallback.send && entry.fallback.of >= 0 && entry.fallback.of < i)
+            text = QStringLiteral("→ reserva %1 (no lugar de %2)").arg(text, entry.sends[entry.fallback.of].destination);
         destinations.append(text);
     }
     return destinations.join(QStringLiteral(" + "));

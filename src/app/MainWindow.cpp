@@ -26,6 +26,7 @@
 #include "app/AppTitle.h"
 #include "app/AquaLightSlate.h"
 #include "app/ConnectionErrorDialog.h"
+#include "app/FallbackDialog.h"
 #include "app/HistoryDialog.h"
 #include "app/JobNotices.h"
 #include "app/ProblemsWindow.h"
@@ -158,6 +159,7 @@ TFormPalms::TFormPalms(QWidget* parent)
     connect(m_ui->ProblemsButton, &QPushButton::clicked, this, &TFormPalms::showProblems);
     connect(m_ui->NoticesButton, &QPushButton::clicked, this, &TFormPalms::showNotices);
     connect(m_ui->StuckRowsButton, &QPushButton::clicked, this, &TFormPalms::showStuckRows);
+    connect(m_ui->FallbackButton, &QPushButton::clicked, this, &TFormPalms::showFallbacks);
     // The port panel opens over the middle of the window, the state panel
     // included.
     m_ui->Panel1->raise();
@@ -1174,4 +1176,12 @@ QString TFormPalms::errorText(const std::exception& error)
     if (const auto* db = dynamic_cast<const DbError*>(&error))
         return db->text();
     return QString::fromUtf8(error.what());
+}
+
+void TFormPalms::showFallbacks()
+{
+    // Modal: the file is read when it opens and written when it is saved;
+    // the relay reads it again at its next cycle.
+    FallbackDialog dialog(m_fallbackFile, m_printerList.names(), this);
+    dialog.exec();
 }

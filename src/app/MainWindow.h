@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "app/JobFollowing.h"
+#include "config/FallbackSettings.h"
 #include "config/PrinterSettingsFile.h"
 #include "output/OutputChannels.h"
 #include "output/PrintDocument.h"
@@ -146,6 +147,8 @@ public:
     HistoryDialog* historyDialog() const { return m_historyDialog; }
     // The queue rows the relay will never take.
     void showStuckRows();
+    // "Reserva": the fallback printers of the kitchen slots (Reserva.INI).
+    void showFallbacks();
     StuckRowsDialog* stuckRowsDialog() const { return m_stuckRowsDialog; }
 
     // Reads the queue figures and the items relayed today into the state
@@ -280,5 +283,6 @@ private:
     QList<qint64> m_listedProblemIds;
     ProblemsWindow* m_problemsWindow = nullptr;
     HistoryDialog* m_historyDialog = nullptr;
+    FallbackSettingsFile m_fallbackFile;
     StuckRowsDialog* m_stuckRowsDialog = nullptr;
 };

@@ -12,6 +12,7 @@ inline constexpr const char* kShopSettings = "setup.INI";
 inline constexpr const char* kFontSettings = "fonte.INI";
 inline constexpr const char* kEstablishment = "empresa.INI";
 inline constexpr const char* kDatabaseLogin = "AcessoBanco.INI";
+inline constexpr const char* kFallbackPrinters = "Reserva.INI";
 inline constexpr const char* kInterfaceDatabase = "KAVRPALMS.FDB";
 inline constexpr const char* kSuiteDatabase = "KAVRZELBOR20.FDB";
 

@@ -63,6 +63,21 @@ struct PrintedJob {
     bool defaultPrinter = false;
 };
 
+// What became of a print job the program asked the print system to cancel.
+enum class JobWithdrawal {
+    // It will not print: cancelled now, or it had ended without printing
+    // (cancelled or aborted before).
+    Withdrawn,
+    // It printed (or the print system would not cancel it because it was
+    // finishing): it stays.
+    Printed,
+    // The print system knows no such job.
+    Unknown,
+    // It has not printed and is not cancelled (only when asked without
+    // cancelling: lookAtJob).
+    Waiting,
+};
+
 // The ways a document leaves the program. The relay sends through this
 // interface; the program plugs in the real printer, port file and viewer, the
 // tests a recording fake.
@@ -112,5 +127,31 @@ public:
         (void)jobTitle;
         (void)since;
         return false;
+    }
+
+    // Cancels the print job of that title, created at or after `since`, on
+    // the queue printerName selects now (jobId, when not 0, names it
+    // directly), unless it has printed. Throws OutputError when the print
+    // system cannot be asked, OutputTimeout when it does not answer.
+    // What withdrawJob would find, without cancelling anything: Printed,
+    // Withdrawn (it ended without printing), Unknown, or Waiting.
+    virtual JobWithdrawal lookAtJob(
+        const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since)
+    {
+        (void)printerName;
+        (void)jobId;
+        (void)jobTitle;
+        (void)since;
+        return JobWithdrawal::Unknown;
+    }
+
+    virtual JobWithdrawal withdrawJob(
+        const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since)
+    {
+        (void)printerName;
+        (void)jobId;
+        (void)jobTitle;
+        (void)since;
+        return JobWithdrawal::Unknown;
     }
 };

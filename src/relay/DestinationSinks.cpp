@@ -23,6 +23,12 @@ DestinationSinks::DestinationSinks(RelayContext& ctx)
     m_sinks[indexOf(K::None)] = std::make_unique<NoSink>();
 }
 
+DestinationSinks::DestinationSinks(RelayContext& ctx, FallbackWatch& watch)
+    : DestinationSinks(ctx)
+{
+    m_sinks[indexOf(Destination::Kind::Printer)] = std::make_unique<PrinterSink>(ctx, watch);
+}
+
 DestinationSinks::~DestinationSinks() = default;
 
 DestinationSink& DestinationSinks::forKind(Destination::Kind kind)

@@ -6,11 +6,15 @@
 #include "relay/DestinationSink.h"
 
 struct RelayContext;
+class FallbackWatch;
 
 // One sink per destination kind, made once for a relay.
 class DestinationSinks {
 public:
     explicit DestinationSinks(RelayContext& ctx);
+    // The printer sink hands the jobs of kitchen slots with a fallback
+    // printer to watch.
+    DestinationSinks(RelayContext& ctx, FallbackWatch& watch);
     ~DestinationSinks();
 
     DestinationSink& forKind(Destination::Kind kind);

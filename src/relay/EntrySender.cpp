@@ -4,6 +4,7 @@
 
 #include "db/DbError.h"
 #include "output/OutputChannels.h"
+#include "config/FallbackSettings.h"
 #include "relay/Clock.h"
 #include "relay/DestinationSinks.h"
 #include "relay/ItemText.h"
@@ -32,6 +33,11 @@ bool EntrySender::namedNow(const Destination& destination, const QString& portPa
         for (int box = kFirstBox; box <= kLastBox; ++box) {
             const Destination d = Destination::parse(m_ctx.settings.destinationText(box), use);
             if (d.kind == Destination::Kind::Printer && d.text.compare(destination.text, Qt::CaseInsensitive) == 0)
+                return true;
+        }
+        for (int slot = FallbackSettings::kFirstSlot; slot <= FallbackSettings::kLastSlot; ++slot) {
+            const QString fallback = m_ctx.fallbacks.printer(slot);
+            if (!fallback.isEmpty() && fallback.compare(destination.text, Qt::CaseInsensitive) == 0)
                 return true;
         }
         return false;
@@ -69,14 +75,26 @@ bool EntrySender::send(RelayJournal::Entry& entry, const QList<RelayJournal::Sen
             }
             // Where the settings point now: an operator who moved a slot to
             // another printer sends what was set aside there.
-            if (i < now.size()
+            const bool fallback = i == entry.fallback.send;
+            if (i < now.size() && !fallback
                 && (send.destination != now[i].destination || send.portPath != now[i].portPath)) {
                 send.destination = now[i].destination;
                 send.portPath = now[i].portPath;
                 send.asRecorded = false;
             }
+            // A fallback send goes to the slot's fallback printer now, or
+            // where it was diverted to when the slot no longer has one.
+            if (fallback) {
+                const QString printer = m_ctx.fallbacks.printer(entry.slot);
+                if (!printer.isEmpty() && printer != send.destination) {
+                    send.destination = printer;
+                    send.asRecorded = false;
+                }
+            }
             Delivery delivery { entry, i, Destination::parse(send.destination, use), send.portPath,
                 entry.document.lines };
+            if (fallback && entry.fallback.of >= 0 && entry.fallback.of < entry.sends.size())
+                delivery.lines.prepend(RelayJournal::fallbackLine(entry.sends[entry.fallback.of].destination));
             if (inDoubt)
                 delivery.lines.prepend(RelayJournal::possibleRepeatLine());
             DestinationSink& sink = m_sinks.forKind(delivery.destination.kind);

@@ -1,7 +1,11 @@
 #include "relay/OutputSinks.h"
 
 #include "output/OutputChannels.h"
+#include "output/Destination.h"
+#include "relay/Clock.h"
+#include "relay/FallbackWatch.h"
 #include "relay/ItemText.h"
+#include "relay/RelayContext.h"
 #include "relay/RelayNotices.h"
 
 void PrinterSink::send(const Delivery& d)
@@ -21,6 +25,21 @@ void PrinterSink::send(const Delivery& d)
         job.items.append(ItemText(item.row, m_regional));
     job.sent = QDateTime::currentDateTime(); // followed from the moment it went out
     m_notices.jobSent(job);
+    // A fallback send has no fallback of its own.
+    if (m_watch && d.entry.kind == RelayJournal::Kind::Kitchen && d.send != d.entry.fallback.send
+        && !m_ctx->fallbacks.printer(d.entry.slot).isEmpty()) {
+        m_watch->add(WatchedPrint { d.entry.id, d.send, d.entry.slot, d.destination.text, printed.jobId,
+            job.title, d.entry.created, m_ctx->clock.now() });
+    }
+}
+
+PrinterSink::PrinterSink(RelayContext& ctx, FallbackWatch& watch)
+    : m_outputs(ctx.outputs)
+    , m_notices(ctx.notices)
+    , m_regional(ctx.regional)
+    , m_ctx(&ctx)
+    , m_watch(&watch)
+{
 }
 
 bool PrinterSink::delivered(const Delivery& d)

@@ -5,6 +5,8 @@
 
 class OutputChannels;
 class RelayNotices;
+class FallbackWatch;
+struct RelayContext;
 
 // The destinations that go through the program's output channels.
 
@@ -19,6 +21,9 @@ public:
         , m_regional(regional)
     {
     }
+    // A kitchen ticket's own job whose slot has a fallback printer (in
+    // ctx.fallbacks) is handed to watch as well, from the ctx's clock's now.
+    PrinterSink(RelayContext& ctx, FallbackWatch& watch);
     // Tells the notices of the accepted job, so that it is followed until
     // it has printed.
     void send(const Delivery& delivery) override;
@@ -29,6 +34,8 @@ private:
     OutputChannels& m_outputs;
     RelayNotices& m_notices;
     const RegionalSettings& m_regional;
+    RelayContext* m_ctx = nullptr;
+    FallbackWatch* m_watch = nullptr;
 };
 
 // A text file on the slot's port or share path, replaced by every ticket; or

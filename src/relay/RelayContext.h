@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "config/FallbackSettings.h"
 #include "text/RegionalSettings.h"
 
 struct Databases;
@@ -33,6 +34,9 @@ struct RelayContext {
     // Called between the steps of a long cycle (between tickets, between
     // blocks of statements), so that the window can answer meanwhile.
     std::function<void()> pause = {};
+    // The fallback printers of the kitchen slots (Reserva.INI), read again
+    // at the start of every cycle; none until then.
+    FallbackSettings fallbacks = {};
 
     void yield() const
     {

@@ -14,7 +14,8 @@
 
 RelayCycle::Passes::Passes(RelayContext& ctx)
     : journal(ctx.dbs.LogonP)
-    , sinks(ctx)
+    , sinks(ctx, watch)
+    , fallback(ctx, journal, watch)
     , kitchen(ctx, journal, sinks)
     , close(ctx, journal, sinks)
 {
@@ -106,6 +107,9 @@ void RelayCycle::run()
                 first = std::current_exception();
         }
     };
+    // Tickets that did not print go to their fallback printers first, so
+    // that the kitchen pass sends them in this cycle.
+    guarded([this] { m_passes->fallback.run(); });
     guarded([this] { m_passes->kitchen.run(m_mode); });
     m_ctx.yield();
     guarded([this] { PurgeTransferred(m_ctx.dbs); });

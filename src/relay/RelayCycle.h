@@ -7,6 +7,8 @@
 
 #include "relay/ClosePass.h"
 #include "relay/DestinationSinks.h"
+#include "relay/FallbackPass.h"
+#include "relay/FallbackWatch.h"
 #include "relay/KitchenPass.h"
 #include "relay/RelayJournal.h"
 #include "relay/RelayLease.h"
@@ -71,7 +73,9 @@ private:
     struct Passes {
         explicit Passes(RelayContext& ctx);
         RelayJournal journal;
+        FallbackWatch watch;
         DestinationSinks sinks;
+        FallbackPass fallback;
         KitchenPass kitchen;
         ClosePass close;
     };

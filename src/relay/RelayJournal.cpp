@@ -48,7 +48,14 @@ const QString kCreateTicket = {
                    "  DISMISSED INTEGER,\n"
                    "  ERROR VARCHAR(1000) CHARACTER SET WIN1252,\n"
                    "  FAILURES INTEGER,\n"
-                   "  NEXT_TRY TIMESTAMP)"),
+                   "  NEXT_TRY TIMESTAMP,\n"
+                   "  FALLBACK_OF INTEGER,\n"
+                   "  FALLBACK_STATE INTEGER,\n"
+                   "  FALLBACK_AT TIMESTAMP,\n"
+                   "  DEST3 VARCHAR(1000) CHARACTER SET WIN1252,\n"
+                   "  PORT3 VARCHAR(1000) CHARACTER SET WIN1252,\n"
+                   "  SENT3 INTEGER,\n"
+                   "  BEGUN3 INTEGER)"),
 };
 const QString kCreateItem = {
     QStringLiteral("CREATE TABLE RELAY_ITEM (\n"
@@ -83,7 +90,47 @@ constexpr AddedColumn kAddedColumns[] = {
     { "RELAY_TICKET", "BEGUN2", "INTEGER" },
     { "RELAY_TICKET", "REQUEST_VERSION", "BIGINT" },
     { "RELAY_ITEM", "ROW_VERSION", "BIGINT" },
+    // A kitchen ticket sent to its slot's fallback printer: which send it
+    // replaced (1 or 2), how far it went (FallbackState), when, and the
+    // fallback send itself.
+    { "RELAY_TICKET", "FALLBACK_OF", "INTEGER" },
+    { "RELAY_TICKET", "FALLBACK_STATE", "INTEGER" },
+    { "RELAY_TICKET", "FALLBACK_AT", "TIMESTAMP" },
+    { "RELAY_TICKET", "DEST3", "VARCHAR(1000) CHARACTER SET WIN1252" },
+    { "RELAY_TICKET", "PORT3", "VARCHAR(1000) CHARACTER SET WIN1252" },
+    { "RELAY_TICKET", "SENT3", "INTEGER" },
+    { "RELAY_TICKET", "BEGUN3", "INTEGER" },
 };
+
+// FALLBACK_STATE values.
+int fallbackCode(RelayJournal::Fallback::State state)
+{
+    switch (state) {
+    case RelayJournal::Fallback::State::None:
+        return 0;
+    case RelayJournal::Fallback::State::Withdrawing:
+        return 1;
+    case RelayJournal::Fallback::State::Withdrawn:
+        return 2;
+    case RelayJournal::Fallback::State::Kept:
+        return 3;
+    }
+    return 0;
+}
+
+RelayJournal::Fallback::State fallbackState(int code)
+{
+    switch (code) {
+    case 1:
+        return RelayJournal::Fallback::State::Withdrawing;
+    case 2:
+        return RelayJournal::Fallback::State::Withdrawn;
+    case 3:
+        return RelayJournal::Fallback::State::Kept;
+    default:
+        return RelayJournal::Fallback::State::None;
+    }
+}
 
 // What a column of texts holds at most.
 constexpr int kTextColumn = 1000;
@@ -267,6 +314,28 @@ RelayJournal::Entry readEntry(const Query& q)
     e.error = unescaped(q.fieldAsText(QStringLiteral("ERROR")));
     e.failures = q.fieldAsInteger(QStringLiteral("FAILURES"));
     e.nextTry = q.field(QStringLiteral("NEXT_TRY")).toDateTime();
+    if (q.hasField(QStringLiteral("FALLBACK_STATE")) && e.kind == RelayJournal::Kind::Kitchen) {
+        const int of = q.fieldAsInteger(QStringLiteral("FALLBACK_OF")) - 1;
+        const RelayJournal::Fallback::State state
+            = fallbackState(q.fieldAsInteger(QStringLiteral("FALLBACK_STATE")));
+        if (of >= 0 && of < e.sends.size() && state != RelayJournal::Fallback::State::None) {
+            e.fallback.state = state;
+            e.fallback.of = of;
+            e.fallback.at = q.field(QStringLiteral("FALLBACK_AT")).toDateTime();
+            // The fallback send follows the ticket's own sends, in the
+            // columns of the next one.
+            e.fallback.send = static_cast<int>(e.sends.size());
+            if (state == RelayJournal::Fallback::State::Withdrawn) {
+                const int n = e.fallback.send + 1;
+                RelayJournal::Send send;
+                send.destination = unescaped(q.fieldAsText(QStringLiteral("DEST%1").arg(n)));
+                send.portPath = unescaped(q.fieldAsText(QStringLiteral("PORT%1").arg(n)));
+                send.done = q.fieldAsInteger(QStringLiteral("SENT%1").arg(n)) != 0;
+                send.begun = !send.done && q.fieldAsInteger(QStringLiteral("BEGUN%1").arg(n)) != 0;
+                e.sends.append(send);
+            }
+        }
+    }
     return e;
 }
 
@@ -320,6 +389,11 @@ QString RelayJournal::possibleRepeatLine()
     return QStringLiteral("*** POSSÍVEL REPETIÇÃO ***");
 }
 
+QString RelayJournal::fallbackLine(const QString& destination)
+{
+    return QStringLiteral("*** RESERVA: deveria sair em %1 ***").arg(destination.trimmed());
+}
+
 bool RelayJournal::Entry::allSent() const
 {
     return std::all_of(sends.begin(), sends.end(), [](const Send& s) { return s.done; });
@@ -332,6 +406,10 @@ bool RelayJournal::Entry::allItemsDone() const
 
 bool RelayJournal::Entry::finished() const
 {
+    // A print job being cancelled for the fallback: the fallback send may
+    // still be due.
+    if (fallback.state == Fallback::State::Withdrawing)
+        return false;
     if (kind == Kind::Bill)
         return allSent() && requestDeleted;
     return allSent() && allItemsDone();
@@ -575,7 +653,8 @@ QStringList RelayJournal::insertStatements(const Entry& e) const
             quoted(fitted(e.tableKey)), quoted(fitted(e.waiterCode, 100)), quoted(fitted(e.waiterName)),
             QString::number(e.slot), QString::number(e.document.font.pointSize),
             quoted(joinedLines(e.preamble).left(kTextColumn)), QString::number(e.document.lines.size()),
-            quoted(doc.left(kLiteralPart)), QString::number(e.sends.size()), send[0][0], send[0][1],
+            quoted(doc.left(kLiteralPart)),
+            QString::number(e.fallback.send >= 0 ? e.fallback.send : e.sends.size()), send[0][0], send[0][1],
             send[0][2], send[0][3], send[1][0], send[1][1], send[1][2], send[1][3],
             e.requestKey.isEmpty() ? QStringLiteral("NULL") : quoted(fitted(e.requestKey, 16)),
             optionalBigText(e.requestVersion), optionalInt(e.requestId),
@@ -584,6 +663,20 @@ QStringList RelayJournal::insertStatements(const Entry& e) const
             quoted(fitted(e.error)), stamp(e.nextTry) }
               .join(QLatin1Char(','))
         + QLatin1Char(')'));
+    if (e.fallback.state != Fallback::State::None) {
+        QString sets = QStringLiteral("FALLBACK_OF = %1, FALLBACK_STATE = %2, FALLBACK_AT = %3")
+                           .arg(QString::number(e.fallback.of + 1),
+                               QString::number(fallbackCode(e.fallback.state)), stamp(e.fallback.at));
+        if (e.fallback.send >= 0 && e.fallback.send < e.sends.size()) {
+            const Send& f = e.sends[e.fallback.send];
+            sets += QStringLiteral(", DEST%1 = %2, PORT%1 = %3, SENT%1 = %4, BEGUN%1 = %5")
+                        .arg(QString::number(e.fallback.send + 1), quoted(fitted(f.destination)),
+                            quoted(fitted(f.portPath)), QString::number(f.done ? 1 : 0),
+                            QString::number(f.begun ? 1 : 0));
+        }
+        statements.append(
+            QStringLiteral("update RELAY_TICKET set %1 where ID = %2").arg(sets, QString::number(e.id)));
+    }
     for (qsizetype from = kLiteralPart; from < doc.size(); from += kLiteralPart)
         statements.append(QStringLiteral("update RELAY_TICKET set DOC = DOC || %1 where ID = %2")
                               .arg(quoted(doc.mid(from, kLiteralPart)), QString::number(e.id)));
@@ -768,7 +861,7 @@ QStringList RelayJournal::pendingWrites(const QList<Entry*>& entries) const
     // so both flags can be set.
     for (qsizetype from = 0; from < plainlyEnded.size(); from += 1000)
         statements.append(
-            QStringLiteral("update RELAY_TICKET set SENT1 = 1, SENT2 = 1, STATE = 1 where ID in (%1)")
+            QStringLiteral("update RELAY_TICKET set SENT1 = 1, SENT2 = 1, SENT3 = 1, STATE = 1 where ID in (%1)")
                 .arg(plainlyEnded.mid(from, 1000).join(QLatin1Char(','))));
     return statements;
 }
@@ -836,10 +929,10 @@ void RelayJournal::updateProblem(const Entry& entry)
     Query q(m_db, QStringLiteral("RelayJournal"));
     auto begun = [&entry](int i) { return i < entry.sends.size() && entry.sends[i].begun ? 1 : 0; };
     q.setSql({ QStringLiteral("update RELAY_TICKET set ERROR = %1, FAILURES = %2, NEXT_TRY = %3, DISMISSED = %4, "
-                              "BEGUN1 = %5, BEGUN2 = %6 where ID = %7")
+                              "BEGUN1 = %5, BEGUN2 = %6, BEGUN3 = %7 where ID = %8")
                    .arg(quoted(fitted(entry.error, kErrorLength)), QString::number(entry.failures),
                        stamp(entry.nextTry), QString::number(entry.dismissed ? 1 : 0), QString::number(begun(0)),
-                       QString::number(begun(1)), QString::number(entry.id)) });
+                       QString::number(begun(1)), QString::number(begun(2)), QString::number(entry.id)) });
     q.execute();
 }
 
@@ -928,4 +1021,149 @@ QList<RelayJournal::Entry> RelayJournal::history(const QDateTime& since)
     }
     tx.commit();
     return entries;
+}
+
+void RelayJournal::runWrites(const QStringList& statements)
+{
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    Transaction tx(m_db, Transaction::Mode::ReadWrite, 5);
+    for (const QString& statement : statements) {
+        q.setSql({ statement });
+        q.execute(tx);
+    }
+    tx.commit();
+}
+
+RelayJournal::Entry* RelayJournal::readOne(qint64 id)
+{
+    Transaction tx(m_db, Transaction::Mode::ReadOnly);
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    q.setSql({ QStringLiteral("select * from RELAY_TICKET where ID = %1 and STATE = 0").arg(id) });
+    q.open(tx);
+    if (q.eof()) {
+        tx.commit();
+        return nullptr;
+    }
+    Entry e = readEntry(q);
+    e.instance = m_instance;
+    q.setSql({ QStringLiteral("select * from RELAY_ITEM where TICKET_ID = %1 order by POS").arg(id) });
+    q.open(tx);
+    for (q.first(); !q.eof(); q.next())
+        e.items.append(readItem(q));
+    tx.commit();
+    Entry& held = m_open.insert(e.id, e).value();
+    own(held);
+    return &held;
+}
+
+RelayJournal::Entry* RelayJournal::divert(
+    qint64 entryId, int send, const QString& printer, const QDateTime& now, bool withdraw)
+{
+    Entry* open = find(entryId);
+    if (open
+        && (open->kind != Kind::Kitchen || open->fallback.state != Fallback::State::None || send < 0
+            || send >= open->sends.size()))
+        return nullptr;
+    const Fallback::State state = withdraw ? Fallback::State::Withdrawing : Fallback::State::Withdrawn;
+
+    Transaction tx(m_db, Transaction::Mode::ReadWrite, 5);
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    // The ticket's own sends; the fallback send takes the columns after them.
+    int own = open ? static_cast<int>(open->sends.size()) : 0;
+    if (!open) {
+        q.setSql({ QStringLiteral("select SENDS from RELAY_TICKET where ID = %1 and STATE = 1 and KIND = 'K' "
+                                  "and FALLBACK_STATE is null")
+                       .arg(entryId) });
+        q.open(tx);
+        if (q.eof())
+            return nullptr; // gone, or already diverted
+        own = q.fieldAsInteger(QStringLiteral("SENDS"));
+        q.close();
+        if (send < 0 || send >= own || own > 2)
+            return nullptr;
+    }
+    const int f = own + 1;
+    // One pass of arg: a printer name with "%" in it stays as it is.
+    q.setSql({ QStringLiteral("update RELAY_TICKET set FALLBACK_OF = %1, FALLBACK_STATE = %2, FALLBACK_AT = %3, "
+                              "SENT%1 = 1, BEGUN%1 = 0, DEST%4 = %5, PORT%4 = '', SENT%4 = 0, BEGUN%4 = 0, "
+                              "STATE = 0 where ID = %6 and FALLBACK_STATE is null")
+                   .arg(QString::number(send + 1), QString::number(fallbackCode(state)), stamp(now),
+                       QString::number(f), quoted(fitted(printer)), QString::number(entryId)) });
+    q.execute(tx);
+    if (!open) {
+        // An ended ticket's items were all done; it keeps no flags of its
+        // own for them, and is opened again for the fallback send alone.
+        q.setSql({ QStringLiteral("update RELAY_ITEM set DONE = 1 where TICKET_ID = %1").arg(entryId) });
+        q.execute(tx);
+    }
+    tx.commit();
+
+    if (!open)
+        return readOne(entryId);
+    open->sends[send].done = true;
+    open->sends[send].begun = false;
+    m_unrecordedSends.remove({ entryId, send });
+    open->fallback = Fallback { state, send, own, now };
+    if (state == Fallback::State::Withdrawn)
+        open->sends.append(Send { printer, QString() });
+    return open;
+}
+
+void RelayJournal::recordWithdrawn(Entry& entry)
+{
+    if (entry.fallback.state != Fallback::State::Withdrawing)
+        return;
+    runWrites({ QStringLiteral("update RELAY_TICKET set FALLBACK_STATE = %1 where ID = %2")
+                    .arg(fallbackCode(Fallback::State::Withdrawn))
+                    .arg(entry.id) });
+    entry.fallback.state = Fallback::State::Withdrawn;
+    // Read back from the journal as the divert wrote it.
+    Send send;
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    q.setSql({ QStringLiteral("select DEST%1 as D from RELAY_TICKET where ID = %2")
+                   .arg(entry.fallback.send + 1)
+                   .arg(entry.id) });
+    q.open();
+    send.destination = unescaped(q.fieldAsText(QStringLiteral("D")));
+    q.close();
+    while (entry.sends.size() > entry.fallback.send)
+        entry.sends.removeLast();
+    entry.sends.append(send);
+}
+
+void RelayJournal::recordKept(Entry& entry)
+{
+    runWrites({ QStringLiteral("update RELAY_TICKET set FALLBACK_STATE = %1 where ID = %2")
+                    .arg(fallbackCode(Fallback::State::Kept))
+                    .arg(entry.id) });
+    entry.fallback.state = Fallback::State::Kept;
+    closeIfFinished(entry);
+}
+
+QList<RelayJournal::DoneSend> RelayJournal::doneKitchenSends(const QDateTime& since)
+{
+    QList<DoneSend> out;
+    Transaction tx(m_db, Transaction::Mode::ReadOnly);
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    q.setSql({ QStringLiteral("select ID, SLOT, SENDS, CREATED, DEST1, SENT1, DEST2, SENT2, STATE from RELAY_TICKET "
+                              "where CREATED >= %1 and KIND = 'K' and FALLBACK_STATE is null order by ID")
+                   .arg(stamp(since)) });
+    q.open(tx);
+    for (q.first(); !q.eof(); q.next()) {
+        const bool ended = q.fieldAsInteger(QStringLiteral("STATE")) == 1;
+        const int sends = std::min(q.fieldAsInteger(QStringLiteral("SENDS")), 2);
+        for (int i = 1; i <= sends; ++i) {
+            if (!ended && q.fieldAsInteger(QStringLiteral("SENT%1").arg(i)) == 0)
+                continue;
+            DoneSend d;
+            d.entryId = q.field(QStringLiteral("ID")).toLongLong();
+            d.send = i - 1;
+            d.slot = q.fieldAsInteger(QStringLiteral("SLOT"));
+            d.destination = unescaped(q.fieldAsText(QStringLiteral("DEST%1").arg(i)));
+            d.created = q.field(QStringLiteral("CREATED")).toDateTime();
+            out.append(d);
+        }
+    }
+    tx.commit();
+    return out;
 }

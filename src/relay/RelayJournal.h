@@ -68,6 +68,30 @@ public:
         Statements::QueueRow queueRow() const { return { queueId, rowKey, rowVersion }; }
     };
 
+    // A kitchen ticket's send that did not print (its job not printed in
+    // time, or its printer refused it) and went to the slot's fallback
+    // printer instead: the fallback send follows the ticket's own sends
+    // (send 2 of a ticket with one, send 3 of one with two).
+    // The first job is cancelled before the fallback may go, and the
+    // journal records each step, so that the ticket prints once.
+    struct Fallback {
+        enum class State {
+            None,
+            // Recorded before the first job is cancelled; the fallback send
+            // waits until the print system confirms the job will not print.
+            Withdrawing,
+            // The first job will not print (cancelled, ended without
+            // printing, or never accepted): the fallback send is due.
+            Withdrawn,
+            // The first job could not be cancelled (it printed): no fallback.
+            Kept,
+        };
+        State state = State::None;
+        int of = -1; // the send replaced (0 or 1)
+        int send = -1; // the fallback send's index
+        QDateTime at; // when it was diverted
+    };
+
     // A document on its way out, with what it is made of. For a bill, the
     // request's row key, id and account take the place of items.
     struct Entry {
@@ -98,6 +122,7 @@ public:
         // The interface database's own mark (from its creation time, which a
         // restore or a new database renews), part of every job title.
         QString instance;
+        Fallback fallback;
 
         // The unique title of the print job of send index i: unique across
         // restored and re-created databases too.
@@ -174,6 +199,35 @@ public:
     // is still retried.
     void dismiss(qint64 entryId);
 
+    // Sends a kitchen ticket's send to its slot's fallback printer instead:
+    // recorded durably, with the replaced send counted as done. withdraw
+    // says whether a print job must be cancelled first (Withdrawing) or the
+    // fallback send is due at once (Withdrawn: the printer never took the
+    // job). An ended entry is opened again (its items stay done). Returns
+    // the open entry, or null when the entry is gone or already went to a
+    // fallback. Throws DbError.
+    Entry* divert(qint64 entryId, int send, const QString& printer, const QDateTime& now, bool withdraw);
+    // The first job will not print: the fallback send is due.
+    void recordWithdrawn(Entry& entry);
+    // The first job printed after all: no fallback; the entry ends when
+    // everything else of it is done.
+    void recordKept(Entry& entry);
+    // Kitchen tickets made at or after `since`, ended or not, not sent to a
+    // fallback, with a send done (ids and those sends' destinations): what a
+    // restart watches again for its fallback.
+    struct DoneSend {
+        qint64 entryId = 0;
+        int send = 0;
+        int slot = 0;
+        QString destination;
+        QDateTime created;
+    };
+    QList<DoneSend> doneKitchenSends(const QDateTime& since);
+    // The interface database's mark in job titles (known after load).
+    const QString& instance() const { return m_instance; }
+    // The line a fallback send begins with, naming where it should have gone.
+    static QString fallbackLine(const QString& destination);
+
     // True when the entry is due for another attempt at now.
     static bool due(const Entry& entry, const QDateTime& now);
 
@@ -205,6 +259,8 @@ private:
     void own(const Entry& e);
     void updateProblem(const Entry& entry);
     Entry* find(qint64 id);
+    Entry* readOne(qint64 id);
+    void runWrites(const QStringList& statements);
 
     Connection& m_db;
     bool m_loaded = false;

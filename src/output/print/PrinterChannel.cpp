@@ -3,6 +3,7 @@
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include <QByteArray>
 #include <QDir>
@@ -494,6 +495,117 @@ bool jobAccepted(const QString& printerName, const QString& title, const QDateTi
     }
     cupsFreeJobs(count, jobs);
     return accepted;
+}
+
+namespace {
+
+struct JobLook {
+    int id = 0;
+    ipp_jstate_t state = IPP_JSTATE_PENDING;
+    bool found = false;
+};
+
+// The state and title of a job by its id (IPP Get-Job-Attributes); not found
+// when the print system does not know it. Throws OutputError when it cannot
+// be asked.
+JobLook jobById(int id, QByteArray& title)
+{
+    static const char* const wanted[] = { "job-state", "job-name" };
+    ipp_t* request = ippNewRequest(IPP_OP_GET_JOB_ATTRIBUTES);
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", id);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+        static_cast<int>(std::size(wanted)), nullptr, wanted);
+    ipp_t* response = cupsDoRequest(CUPS_HTTP_DEFAULT, request, "/");
+    JobLook look;
+    look.id = id;
+    if (cupsLastError() == IPP_STATUS_ERROR_NOT_FOUND) {
+        ippDelete(response);
+        return look;
+    }
+    if (!response || cupsLastError() > IPP_STATUS_OK_CONFLICTING) {
+        ippDelete(response);
+        fail(QStringLiteral("Não foi possível consultar o trabalho de impressão: %1").arg(cupsError()));
+    }
+    if (ipp_attribute_t* attr = ippFindAttribute(response, "job-state", IPP_TAG_ENUM)) {
+        look.state = static_cast<ipp_jstate_t>(ippGetInteger(attr, 0));
+        look.found = true;
+    }
+    if (ipp_attribute_t* attr = ippFindAttribute(response, "job-name", IPP_TAG_NAME))
+        title = QByteArray(ippGetString(attr, 0, nullptr));
+    ippDelete(response);
+    return look;
+}
+
+// The latest job of that title on the queue created at or after earliest.
+JobLook jobByTitle(const QByteArray& queue, const QByteArray& title, qint64 earliest)
+{
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue.constData(), 0, CUPS_WHICHJOBS_ALL);
+    if (count < 0)
+        fail(QStringLiteral("Não foi possível consultar os trabalhos de impressão: %1").arg(cupsError()));
+    JobLook look;
+    for (int i = 0; i < count; ++i) {
+        const cups_job_t& job = jobs[i];
+        if (!job.title || title != job.title || static_cast<qint64>(job.creation_time) < earliest)
+            continue;
+        if (!look.found || job.id > look.id) {
+            look.id = job.id;
+            look.state = job.state;
+            look.found = true;
+        }
+    }
+    cupsFreeJobs(count, jobs);
+    return look;
+}
+
+} // namespace
+
+JobWithdrawal withdrawJob(
+    const QString& printerName, int jobId, const QString& title, const QDateTime& since, bool cancel)
+{
+    const QByteArray queue = queueName(selectPrinter(printerName));
+    const QByteArray wanted = title.toUtf8();
+    JobLook look;
+    if (jobId > 0) {
+        QByteArray named;
+        look = jobById(jobId, named);
+        if (look.found && named != wanted)
+            look = JobLook(); // another job under that id: asked by title
+    }
+    if (!look.found) {
+        const qint64 earliest = since.isValid() ? since.toSecsSinceEpoch() - kJobClockSlackSeconds
+                                                : std::numeric_limits<qint64>::min();
+        look = jobByTitle(queue, wanted, earliest);
+    }
+    if (!look.found)
+        return JobWithdrawal::Unknown;
+    auto settled = [](ipp_jstate_t state) -> std::optional<JobWithdrawal> {
+        switch (state) {
+        case IPP_JSTATE_COMPLETED:
+            return JobWithdrawal::Printed;
+        case IPP_JSTATE_CANCELED:
+        case IPP_JSTATE_ABORTED:
+            return JobWithdrawal::Withdrawn;
+        default:
+            return std::nullopt;
+        }
+    };
+    if (const auto done = settled(look.state))
+        return *done;
+    if (!cancel)
+        return JobWithdrawal::Waiting;
+    if (cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.constData(), look.id, 0) <= IPP_STATUS_OK_CONFLICTING)
+        return JobWithdrawal::Withdrawn;
+    // Refused: it may have ended meanwhile.
+    const QString refusal = cupsError();
+    QByteArray named;
+    const JobLook now = jobById(look.id, named);
+    if (now.found)
+        if (const auto done = settled(now.state))
+            return *done;
+    fail(QStringLiteral("O sistema de impressão não cancelou o trabalho %1: %2").arg(look.id).arg(refusal));
 }
 
 } // namespace PrinterChannel

@@ -135,4 +135,16 @@ inline constexpr int kJobClockSlackSeconds = 2;
 // be asked.
 bool jobAccepted(const QString& printerName, const QString& title, const QDateTime& since);
 
+// Cancels a job unless it has printed: the job of that id, or (id 0) the
+// latest of that title created at or after `since` less
+// kJobClockSlackSeconds on the queue printerName selects now. A job waiting,
+// held, stopped or under way is cancelled (Withdrawn); one that was cancelled
+// or aborted before is Withdrawn as well, one completed Printed, and one the
+// print system refuses to cancel Printed when it completed meanwhile. Unknown
+// when the print system knows no such job. Throws OutputError when the print
+// system cannot be asked or refuses to cancel a job that has not completed.
+// With cancel false nothing is cancelled: a job that has not ended is Waiting.
+JobWithdrawal withdrawJob(
+    const QString& printerName, int jobId, const QString& title, const QDateTime& since, bool cancel = true);
+
 } // namespace PrinterChannel
