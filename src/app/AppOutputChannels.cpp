@@ -123,6 +123,16 @@ AppOutputChannels::AppOutputChannels(OutputDeadlines deadlines)
 
 void AppOutputChannels::showInViewer(const QString& text)
 {
+    if (m_viewerWatch)
+        m_viewerWatch(true);
+    struct Closed {
+        const std::function<void(bool)>& watch;
+        ~Closed()
+        {
+            if (watch)
+                watch(false);
+        }
+    } closed { m_viewerWatch };
     ShowInViewer(text);
 }
 
@@ -178,4 +188,15 @@ bool AppOutputChannels::jobAccepted(
 {
     return askPrintSystem(m_deadlines.printSystem,
         [printerName, jobTitle, since] { return PrinterChannel::jobAccepted(printerName, jobTitle, since); });
+}
+
+QList<PrintJobFacts> AppOutputChannels::printJobs(const QStringList& jobTitles)
+{
+    return askPrintSystem(
+        m_deadlines.printSystem, [jobTitles] { return PrinterChannel::jobsTitled(jobTitles); });
+}
+
+void AppOutputChannels::cancelPrintJob(const PrintJobFacts& job)
+{
+    askPrintSystem(m_deadlines.printSystem, [job] { PrinterChannel::cancelJob(job); });
 }

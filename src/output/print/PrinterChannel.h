@@ -135,4 +135,13 @@ inline constexpr int kJobClockSlackSeconds = 2;
 // be asked.
 bool jobAccepted(const QString& printerName, const QString& title, const QDateTime& since);
 
+// Every job the print system holds or held (completed jobs while it keeps
+// their history) whose title is one of these. Throws OutputError when the
+// print system cannot be asked.
+QList<PrintJobFacts> jobsTitled(const QStringList& titles);
+
+// Cancels the job. Throws OutputError when the print system refuses (a job
+// that has already printed cannot be cancelled).
+void cancelJob(const PrintJobFacts& job);
+
 } // namespace PrinterChannel
