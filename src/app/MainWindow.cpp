@@ -1017,17 +1017,16 @@ void TFormPalms::updateStatePanel()
     countButton(m_ui->ProblemsButton, QStringLiteral("Pendências"), facts.problems);
     countButton(m_ui->NoticesButton, QStringLiteral("Avisos"), facts.notices);
 
-    if (m_lastCycleEnd.isValid()) {
+    if (m_cycleRunning && m_viewerSince.isValid()) {
+        setFitted(m_ui->LastCycleLabel,
+            QStringLiteral("Ciclo em pausa desde %1 (visualizador aberto)")
+                .arg(m_viewerSince.toString(QStringLiteral("hh:mm:ss"))));
+    } else if (m_lastCycleEnd.isValid()) {
         const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-        if (m_cycleRunning && m_viewerSince.isValid())
-            setFitted(m_ui->LastCycleLabel,
-                QStringLiteral("Ciclo em pausa desde %1 (visualizador aberto)")
-                    .arg(m_viewerSince.toString(QStringLiteral("hh:mm:ss"))));
-        else
-            setFitted(m_ui->LastCycleLabel,
-                QStringLiteral("Último ciclo: %1, durou %2 s")
-                    .arg(m_lastCycleEnd.toString(QStringLiteral("hh:mm:ss")),
-                        brazil.toString(static_cast<double>(m_lastCycleMs) / 1000.0, 'f', 2)));
+        setFitted(m_ui->LastCycleLabel,
+            QStringLiteral("Último ciclo: %1, durou %2 s")
+                .arg(m_lastCycleEnd.toString(QStringLiteral("hh:mm:ss")),
+                    brazil.toString(static_cast<double>(m_lastCycleMs) / 1000.0, 'f', 2)));
     } else {
         setFitted(m_ui->LastCycleLabel, QStringLiteral("Último ciclo: nenhum ainda"));
     }
@@ -1249,6 +1248,10 @@ QString TFormPalms::reprint(const RelayJournal::Entry& entry, const ReprintTarge
         throw;
     }
     const PrintedJob& printed = done.job;
+    // Cancelled for the reprint: no notice of a job that did not print.
+    if (m_jobFollowing.forget)
+        for (const PrintJobFacts& job : done.cancelled)
+            m_jobFollowing.forget(job.title);
     note(LogKind::kReprint,
         what + (printed.jobId > 0 ? QStringLiteral(" (trabalho %1)").arg(printed.jobId) : QString())
             + (done.firstCopy.isEmpty() ? QString() : QStringLiteral("; ") + done.firstCopy));

@@ -41,6 +41,7 @@ ProblemsWindow::ProblemsWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Pendências do envio"));
     auto* layout = new QVBoxLayout(this);
     m_heading = new QLabel(this);
+    m_heading->setObjectName(QStringLiteral("ProblemsHeading"));
     m_heading->setWordWrap(true);
     layout->addWidget(m_heading);
     m_list = new QTreeWidget(this);

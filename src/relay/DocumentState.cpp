@@ -31,7 +31,9 @@ SendState printerState(const RelayJournal::Entry& entry, int send,
         else if (job.unfinished()) {
             waiting = true;
             unfinished.append(job);
-        } else if (job.state == PrintJobFacts::State::Cancelled)
+        } else if (job.state == PrintJobFacts::State::Cancelled && entry.reprintedAt.isValid())
+            ended = QStringLiteral("substituído pela reimpressão");
+        else if (job.state == PrintJobFacts::State::Cancelled)
             ended = QStringLiteral("falhou (trabalho cancelado na impressora)");
         else
             ended = QStringLiteral("falhou (trabalho abortado pela impressora)");
@@ -41,7 +43,7 @@ SendState printerState(const RelayJournal::Entry& entry, int send,
     if (waiting)
         return { QStringLiteral("na fila da impressora"), false, true };
     if (!ended.isEmpty())
-        return { ended, true };
+        return { ended, !entry.reprintedAt.isValid() };
     return { QStringLiteral("entregue à impressão") };
 }
 
@@ -50,7 +52,8 @@ SendState sendState(const RelayJournal::Entry& entry, int i, const std::optional
 {
     const RelayJournal::Send& send = entry.sends[i];
     if (send.discarded)
-        return { QStringLiteral("descartado pelo operador") };
+        return { entry.reprintedAt.isValid() ? QStringLiteral("substituído pela reimpressão")
+                                             : QStringLiteral("descartado pelo operador") };
     if (!send.done) {
         if (send.begun)
             return { QStringLiteral("em dúvida"), true };

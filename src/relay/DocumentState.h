@@ -24,6 +24,8 @@
 //                              cancelled or aborted the job
 //   "em dúvida"                under way when the program stopped
 //   "descartado pelo operador" delivered by hand, never sent
+//   "substituído pela reimpressão" its queued job cancelled, or its send
+//                              given up, for a reprint that went out
 struct DocumentState {
     QString text; // the sends' states, joined by " + " when they differ
     bool failed = false; // a send failed, is in doubt or its job did not print

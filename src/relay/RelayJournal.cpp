@@ -1089,6 +1089,10 @@ QList<RelayJournal::Entry> RelayJournal::history(const QDateTime& since)
             originals.insert(e.id, e);
     tx.commit();
 
+    for (Entry& e : entries)
+        for (const Row& row : rows)
+            if (row.ticket == e.id && row.r.error.isEmpty() && row.r.when > e.reprintedAt)
+                e.reprintedAt = row.r.when;
     for (const Row& row : rows) {
         const auto original = originals.constFind(row.ticket);
         if (original == originals.constEnd())

@@ -106,6 +106,8 @@ public:
         qint64 reprintOf = 0;
         QString reprintTitle;
         QString reprintNote;
+        // The last reprint of this entry that went out (history only).
+        QDateTime reprintedAt;
 
         // The unique title of the print job of send index i: unique across
         // restored and re-created databases too.

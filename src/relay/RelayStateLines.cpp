@@ -30,8 +30,6 @@ RelayStateLines RelayStateLinesOf(const RelayStateFacts& f)
         return { QStringLiteral("Envio em pausa: visualizador aberto desde %1")
                      .arg(f.viewerSince.toString(QStringLiteral("hh:mm"))),
             QStringLiteral("Os pedidos esperam até o visualizador ser fechado."), Tone::Pause };
-    if (!f.lastCycleEnd.isValid())
-        return { QStringLiteral("Envio ainda não começou"), QString(), Tone::Neutral };
     if (f.problems > 0 || f.notices > 0) {
         QStringList counts;
         if (f.problems > 0)
@@ -44,6 +42,8 @@ RelayStateLines RelayStateLinesOf(const RelayStateFacts& f)
         return { QStringLiteral("Envio funcionando, com falhas (%1)").arg(counts.join(QStringLiteral(", "))),
             since, Tone::Alarm };
     }
+    if (!f.lastCycleEnd.isValid())
+        return { QStringLiteral("Envio ainda não começou"), QString(), Tone::Neutral };
     return { QStringLiteral("Envio funcionando"), QStringLiteral("Sem falhas desde %1").arg(moment(f.runningSince)),
         Tone::Fine };
 }

@@ -62,6 +62,7 @@ Reprinter::Result Reprinter::reprint(
                                   .toStdString());
         }
         firstCopy.append(QStringLiteral("o trabalho %1 que esperava na fila %2 foi cancelado").arg(job.id).arg(job.queue));
+        result.cancelled.append(job);
     }
 
     RelayJournal::Reprinted record;

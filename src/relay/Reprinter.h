@@ -29,6 +29,7 @@ public:
         PrintedJob job;
         QString title; // the reprint's job title (empty for a port or the viewer)
         QString firstCopy; // what became of the first copy, in the operator's words; empty when nothing was done
+        QList<PrintJobFacts> cancelled; // the first copy's jobs cancelled
     };
 
     // Reprints the entry (a reprint row repeats the entry it came from) to

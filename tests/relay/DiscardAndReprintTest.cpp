@@ -131,7 +131,7 @@ TEST_F(DiscardAndReprintTest, AReprintTakesThePlaceOfAStuckTicketAndIsARowOfTheH
     EXPECT_EQ(entries[1].reprintOf, entries[2].id);
     EXPECT_EQ(entries[1].error, QStringLiteral("impressora fora de linha"));
     EXPECT_EQ(DocumentStateOf(entries[1], QList<PrintJobFacts> {}).text, QStringLiteral("falhou (impressora fora de linha)"));
-    EXPECT_EQ(DocumentStateOf(entries[2], QList<PrintJobFacts> {}).text, QStringLiteral("descartado pelo operador"));
+    EXPECT_EQ(DocumentStateOf(entries[2], QList<PrintJobFacts> {}).text, QStringLiteral("substituído pela reimpressão"));
 
     // A reprint of a ticket that went out is a copy and nothing more.
     const Reprinter::Result copy
