@@ -1012,7 +1012,7 @@ void TFormPalms::updateStatePanel()
     // The buttons count what stands, in red while something does.
     auto countButton = [](QPushButton* button, const QString& word, int count) {
         button->setText(count > 0 ? QStringLiteral("%1 (%2)").arg(word).arg(count) : word);
-        button->setStyleSheet(count > 0 ? QStringLiteral("color: %1; font-weight: bold;").arg(kAlarm.name()) : QString());
+        button->setStyleSheet(count > 0 ? QStringLiteral("color: %1; padding: 0px;").arg(kAlarm.name()) : QString());
     };
     countButton(m_ui->ProblemsButton, QStringLiteral("Pendências"), facts.problems);
     countButton(m_ui->NoticesButton, QStringLiteral("Avisos"), facts.notices);
