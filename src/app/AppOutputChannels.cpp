@@ -123,6 +123,16 @@ AppOutputChannels::AppOutputChannels(OutputDeadlines deadlines)
 
 void AppOutputChannels::showInViewer(const QString& text)
 {
+    if (m_viewerWatch)
+        m_viewerWatch(true);
+    struct Closed {
+        const std::function<void(bool)>& watch;
+        ~Closed()
+        {
+            if (watch)
+                watch(false);
+        }
+    } closed { m_viewerWatch };
     ShowInViewer(text);
 }
 
@@ -194,4 +204,15 @@ JobWithdrawal AppOutputChannels::lookAtJob(
     return askPrintSystem(m_deadlines.printSystem, [printerName, jobId, jobTitle, since] {
         return PrinterChannel::withdrawJob(printerName, jobId, jobTitle, since, false);
     });
+}
+
+QList<PrintJobFacts> AppOutputChannels::printJobs(const QStringList& jobTitles)
+{
+    return askPrintSystem(
+        m_deadlines.printSystem, [jobTitles] { return PrinterChannel::jobsTitled(jobTitles); });
+}
+
+void AppOutputChannels::cancelPrintJob(const PrintJobFacts& job)
+{
+    askPrintSystem(m_deadlines.printSystem, [job] { PrinterChannel::cancelJob(job); });
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "output/OutputChannels.h"
 
 // The program's real channels: the print viewer window, port files and the
@@ -15,6 +17,10 @@ class AppOutputChannels : public OutputChannels {
 public:
     explicit AppOutputChannels(OutputDeadlines deadlines = {});
 
+    // Told true when the print viewer opens and false when it has closed:
+    // the relay waits meanwhile, and the window says so.
+    void setViewerWatch(std::function<void(bool open)> watch) { m_viewerWatch = std::move(watch); }
+
     void showInViewer(const QString& text) override;
     void printToPort(const QString& path, const QStringList& lines) override;
     void printToPrinter(const QString& printerName, const PrintFont& font, const QStringList& preamble,
@@ -26,7 +32,10 @@ public:
         const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since) override;
     JobWithdrawal withdrawJob(
         const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since) override;
+    QList<PrintJobFacts> printJobs(const QStringList& jobTitles) override;
+    void cancelPrintJob(const PrintJobFacts& job) override;
 
 private:
     OutputDeadlines m_deadlines;
+    std::function<void(bool)> m_viewerWatch;
 };

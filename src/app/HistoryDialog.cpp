@@ -131,8 +131,23 @@ void HistoryDialog::showDay(int daysBack)
         m_day->setCurrentIndex(daysBack);
 }
 
+void HistoryDialog::setJobLookup(JobLookup lookup)
+{
+    m_jobLookup = std::move(lookup);
+    reload();
+}
+
 void HistoryDialog::reload()
 {
+    // Asking the print system lets the window answer meanwhile: a second
+    // reload then would empty the list under the first.
+    if (m_loading)
+        return;
+    m_loading = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done { m_loading };
     const int back = std::max(0, m_day->currentIndex());
     const QDateTime from(m_today.addDays(-back), QTime(0, 0));
     const QDateTime until = from.addDays(1);
@@ -148,10 +163,21 @@ void HistoryDialog::reload()
         setStatus(QStringLiteral("O histórico não pôde ser lido: %1").arg(errorText(error)), true);
     }
 
+    // One question to the print system for every job of the day.
+    std::optional<QList<PrintJobFacts>> jobs;
+    if (m_jobLookup) {
+        QStringList titles;
+        for (const RelayJournal::Entry& e : m_entries)
+            titles.append(JobTitlesOf(e));
+        if (!titles.isEmpty())
+            jobs = m_jobLookup(titles);
+    }
+    m_states.clear();
     for (int i = 0; i < m_entries.size(); ++i) {
         const RelayJournal::Entry& e = m_entries[i];
         const bool bill = e.kind == RelayJournal::Kind::Bill;
-        const PrintState state = PrintStateOf(e);
+        const DocumentState state = DocumentStateOf(e, jobs);
+        m_states.append(state);
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(Time, e.created.toString(QStringLiteral("hh:mm:ss")));
         item->setText(Table, e.tableKey);
@@ -161,9 +187,17 @@ void HistoryDialog::reload()
         item->setText(Items, HistoryItemsText(e, m_regional));
         item->setToolTip(
             Items, HistoryItemsText(e, m_regional).replace(QStringLiteral("; "), QStringLiteral("\n")));
-        item->setText(State, PrintStateText(state));
-        if (state == PrintState::Failed) {
-            item->setToolTip(State, e.error);
+        item->setText(State,
+            e.reprintOf != 0 ? QStringLiteral("reimpressão: %1").arg(state.text) : state.text);
+        QStringList tip;
+        if (e.reprintOf != 0 && !e.reprintNote.isEmpty())
+            tip.append(QStringLiteral("Primeira cópia: %1").arg(e.reprintNote));
+        if (!e.error.isEmpty())
+            tip.append(e.error);
+        item->setToolTip(State, tip.join(QLatin1Char('\n')));
+        if (state.queued)
+            item->setForeground(State, QColor(0xa0, 0x50, 0x00));
+        if (state.failed) {
             item->setForeground(State, QColor(0xb0, 0, 0));
             auto* again = new QPushButton(QStringLiteral("Reimprimir"));
             again->setObjectName(QStringLiteral("LineReprint"));
@@ -259,11 +293,18 @@ void HistoryDialog::reprintSelected()
         setStatus(QStringLiteral("Escolha um pedido e onde reimprimir."), true);
         return;
     }
+    QString status;
+    bool failed = false;
     try {
-        setStatus(m_reprint(m_entries[line], m_targets[target]), false);
+        status = m_reprint(m_entries[line], m_targets[target]);
     } catch (const std::exception& error) {
-        setStatus(QStringLiteral("A reimpressão falhou: %1").arg(errorText(error)), true);
+        status = QStringLiteral("A reimpressão falhou: %1").arg(errorText(error));
+        failed = true;
     }
+    // The reprint is a line of its own, and the first copy's state may
+    // have changed.
+    reload();
+    setStatus(status, failed);
 }
 
 QPushButton* HistoryDialog::lineReprintButton(int line) const

@@ -1,13 +1,16 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include <QDate>
 #include <QDialog>
 #include <QList>
 #include <QStringList>
 
+#include "output/PrintJobFacts.h"
 #include "relay/RelayJournal.h"
+#include "relay/DocumentState.h"
 #include "relay/Reprint.h"
 #include "text/RegionalSettings.h"
 
@@ -16,9 +19,10 @@ class QLabel;
 class QPushButton;
 class QTreeWidget;
 
-// The tickets and bills of one day (today unless the operator picks one of
-// the days before), newest first: time, table, waiter, slot, destination,
-// items and whether it printed. Any of them can be printed again, to its own
+// The tickets, bills and reprints of one day (today unless the operator picks
+// one of the days before), newest first: time, table, waiter, slot,
+// destination, items and what became of it (DocumentStateOf: "na fila da
+// impressora", "impresso", "descartado pelo operador", ...). Any of them can be printed again, to its own
 // destination or to an installed printer; a line that failed has a
 // "Reimprimir" button of its own.
 class HistoryDialog : public QDialog {
@@ -32,11 +36,18 @@ public:
     // when it could not.
     using Reprinter = std::function<QString(const RelayJournal::Entry&, const ReprintTarget&)>;
 
+    // What the print system holds of jobs by their titles; nullopt when it
+    // could not be asked.
+    using JobLookup = std::function<std::optional<QList<PrintJobFacts>>(const QStringList& titles)>;
+
     HistoryDialog(Loader load, Reprinter reprint, const QStringList& printers, const QDate& today,
         QWidget* parent = nullptr);
 
     // Reads the chosen day again.
     void reload();
+    // Asks the print system about the jobs of every reload (none asked
+    // without it: printer sends read "entregue à impressão").
+    void setJobLookup(JobLookup lookup);
     // The installed printers offered as reprint targets, when they change;
     // the chosen target stays chosen while it is offered.
     void setPrinters(const QStringList& printers);
@@ -58,6 +69,8 @@ public:
     void chooseTarget(int index);
     // Reprints the selected line to the chosen target.
     void reprintSelected();
+    // The state shown for each listed entry.
+    const QList<DocumentState>& states() const { return m_states; }
     // The "Reimprimir" button of a failed line, nullptr for others.
     QPushButton* lineReprintButton(int line) const;
     QString statusText() const;
@@ -67,6 +80,9 @@ private:
     void setStatus(const QString& text, bool failure);
 
     Loader m_load;
+    JobLookup m_jobLookup;
+    QList<DocumentState> m_states;
+    bool m_loading = false;
     Reprinter m_reprint;
     QStringList m_printers;
     QDate m_today;

@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPrinterInfo>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShowEvent>
@@ -45,6 +46,8 @@
 #include "relay/ItemText.h"
 #include "relay/JournalStatistics.h"
 #include "relay/RelayCycle.h"
+#include "relay/RelayStateLines.h"
+#include "relay/Reprinter.h"
 #include "text/Formatting.h"
 #include "ui_MainWindow.h"
 
@@ -60,6 +63,7 @@ constexpr int kPrinterPollInterval = 5000;
 
 const QColor kAlarm(0xb0, 0x00, 0x00);
 const QColor kFine(0x00, 0x64, 0x00);
+const QColor kPause(0xa0, 0x50, 0x00);
 
 // A label's text cut with an ellipsis to the label's width, the whole text in
 // its tool tip; line breaks of a server message read as blanks.
@@ -763,10 +767,13 @@ void TFormPalms::rebuildNotices()
 void TFormPalms::outputFailed(const OutputFailure& failure)
 {
     // A repeat counts on its line and does not bring the window up again.
-    if (m_board.outputFailed(failure))
+    if (m_board.outputFailed(failure)) {
         showNotices();
-    else
+        alertNewFailure();
+    } else {
         rebuildNotices();
+    }
+    updateStatePanel();
 }
 
 void TFormPalms::settingsProblem(const QString& message)
@@ -775,6 +782,7 @@ void TFormPalms::settingsProblem(const QString& message)
         showNotices();
     else
         rebuildNotices();
+    updateStatePanel();
 }
 
 QStringList TFormPalms::noticeLines() const
@@ -793,6 +801,29 @@ void TFormPalms::dismissNotices()
     rebuildNotices();
     if (m_noticeWindow)
         m_noticeWindow->hide();
+    updateStatePanel();
+}
+
+void TFormPalms::alertNewFailure()
+{
+    // Failures told together (a failed output and its problem, in one
+    // cycle) sound once.
+    const QDateTime now = QDateTime::currentDateTime();
+    if (m_lastAlert.isValid() && m_lastAlert.msecsTo(now) < 3000)
+        return;
+    m_lastAlert = now;
+    ++m_alertCount;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    QApplication::beep();
+}
+
+void TFormPalms::viewerHolding(bool open)
+{
+    m_viewerSince = open ? QDateTime::currentDateTime() : QDateTime();
+    updateStatePanel();
 }
 
 // ---------------------------------------------------------------------------
@@ -825,10 +856,13 @@ void TFormPalms::pollJobs()
         // at the next poll.
         return;
     }
-    if (m_board.setJobs(JobNoticesOf(problems)))
+    if (m_board.setJobs(JobNoticesOf(problems))) {
         showNotices();
-    else if (m_board.jobsChanged())
+        alertNewFailure();
+    } else if (m_board.jobsChanged()) {
         rebuildNotices();
+    }
+    updateStatePanel();
 }
 
 // The operator reads the error in Portuguese; the server's own text goes to
@@ -912,7 +946,11 @@ void TFormPalms::refreshQueueFigures()
     // cycle; the figures wait for it to end, the relay's lease is kept.
     if (m_cycleRunning && m_relay)
         m_relay->keepLease();
-    if (m_cycleRunning || !m_queueReport)
+    // While the viewer holds a cycle, the cycle waits for the operator with
+    // no statement under way: the queue is read all the same, so that the
+    // panel shows what waits.
+    const bool held = m_cycleRunning && m_viewerSince.isValid();
+    if ((m_cycleRunning && !held) || !m_queueReport)
         return;
     try {
         m_queueFigures = m_queueReport->read();
@@ -923,7 +961,8 @@ void TFormPalms::refreshQueueFigures()
     }
     const QDateTime now = QDateTime::currentDateTime();
     try {
-        m_journalStatistics->pruneDaily(now);
+        if (!held)
+            m_journalStatistics->pruneDaily(now);
         m_relayedToday = m_journalStatistics->itemsRelayedOn(now.date());
     } catch (const std::exception&) {
         m_relayedToday = -1;
@@ -935,34 +974,56 @@ void TFormPalms::refreshQueueFigures()
 
 void TFormPalms::updateStatePanel()
 {
-    if (!m_stoppedSince.isValid() && !m_leaseRefusal.isEmpty()) {
-        setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio parado: %1").arg(m_leaseRefusal));
-        setColour(m_ui->RelayStateLabel, kAlarm);
-        setFitted(m_ui->RelayStateSince,
-            QStringLiteral("Parado desde %1; volta sozinho quando a outra cópia parar.")
-                .arg(m_leaseRefusedSince.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
-    } else if (m_stoppedSince.isValid()) {
-        setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio parado: %1").arg(m_stopReason));
-        if (m_stopDetail != m_stopReason)
-            m_ui->RelayStateLabel->setToolTip(
-                QStringLiteral("Envio parado: %1\n\nTexto do erro: %2").arg(m_stopReason, m_stopDetail));
-        setColour(m_ui->RelayStateLabel, kAlarm);
-        setFitted(m_ui->RelayStateSince,
-            QStringLiteral("Parado desde %1; volta sozinho quando o problema acabar.")
-                .arg(m_stoppedSince.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
-    } else if (m_lastCycleEnd.isValid()) {
-        setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio funcionando"));
+    RelayStateFacts facts;
+    facts.leaseRefusal = m_leaseRefusal;
+    facts.leaseRefusedSince = m_leaseRefusedSince;
+    facts.stoppedSince = m_stoppedSince;
+    facts.stopReason = m_stopReason;
+    facts.viewerSince = m_viewerSince;
+    facts.lastCycleEnd = m_lastCycleEnd;
+    facts.runningSince = m_runningSince;
+    facts.problems = static_cast<int>(m_problems.size());
+    facts.notices = static_cast<int>(m_board.lines().size());
+    facts.failure = newestFailureText();
+    const RelayStateLines lines = RelayStateLinesOf(facts);
+    setFitted(m_ui->RelayStateLabel, lines.state);
+    if (m_stoppedSince.isValid() && m_stopDetail != m_stopReason)
+        m_ui->RelayStateLabel->setToolTip(
+            QStringLiteral("Envio parado: %1\n\nTexto do erro: %2").arg(m_stopReason, m_stopDetail));
+    switch (lines.tone) {
+    case RelayStateLines::Tone::Fine:
         setColour(m_ui->RelayStateLabel, kFine);
-        setFitted(m_ui->RelayStateSince,
-            QStringLiteral("Sem falhas desde %1")
-                .arg(m_runningSince.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss"))));
-    } else {
-        setFitted(m_ui->RelayStateLabel, QStringLiteral("Envio ainda não começou"));
+        break;
+    case RelayStateLines::Tone::Pause:
+        setColour(m_ui->RelayStateLabel, kPause);
+        break;
+    case RelayStateLines::Tone::Alarm:
+        setColour(m_ui->RelayStateLabel, kAlarm);
+        break;
+    case RelayStateLines::Tone::Neutral:
         setColour(m_ui->RelayStateLabel, QColor());
-        m_ui->RelayStateSince->clear();
+        break;
     }
+    if (lines.since.isEmpty())
+        m_ui->RelayStateSince->clear();
+    else
+        setFitted(m_ui->RelayStateSince, lines.since);
+    setColour(m_ui->RelayStateSince, lines.tone == RelayStateLines::Tone::Alarm && !m_stoppedSince.isValid()
+                && m_leaseRefusal.isEmpty() ? kAlarm : QColor());
 
-    if (m_lastCycleEnd.isValid()) {
+    // The buttons count what stands, in red while something does.
+    auto countButton = [](QPushButton* button, const QString& word, int count) {
+        button->setText(count > 0 ? QStringLiteral("%1 (%2)").arg(word).arg(count) : word);
+        button->setStyleSheet(count > 0 ? QStringLiteral("color: %1; padding: 0px;").arg(kAlarm.name()) : QString());
+    };
+    countButton(m_ui->ProblemsButton, QStringLiteral("Pendências"), facts.problems);
+    countButton(m_ui->NoticesButton, QStringLiteral("Avisos"), facts.notices);
+
+    if (m_cycleRunning && m_viewerSince.isValid()) {
+        setFitted(m_ui->LastCycleLabel,
+            QStringLiteral("Ciclo em pausa desde %1 (visualizador aberto)")
+                .arg(m_viewerSince.toString(QStringLiteral("hh:mm:ss"))));
+    } else if (m_lastCycleEnd.isValid()) {
         const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
         setFitted(m_ui->LastCycleLabel,
             QStringLiteral("Último ciclo: %1, durou %2 s")
@@ -993,15 +1054,47 @@ void TFormPalms::updateStatePanel()
         QStringLiteral("Itens enviados hoje: %1")
             .arg(m_relayedToday < 0 ? QStringLiteral("-") : QString::number(m_relayedToday)));
 
-    setFitted(m_ui->ProblemsLabel,
-        m_problems.isEmpty() ? QStringLiteral("Pendências do envio: nenhuma")
-                             : QStringLiteral("Pendências do envio: %1").arg(m_problems.size()));
-    setColour(m_ui->ProblemsLabel, m_problems.isEmpty() ? QColor() : kAlarm);
+    // What is set aside, what the operator only hid, and the print jobs
+    // that have not printed: none of it is "nenhuma".
+    int stuckJobs = 0;
+    for (const NoticeBoard::Group& group : m_board.groups())
+        if (group.section == NoticeBoard::Section::Jobs)
+            stuckJobs += static_cast<int>(group.lines.size());
+    const int hidden = m_relay ? m_relay->hiddenProblemCount() : 0;
+    QString pending = m_problems.isEmpty() ? QStringLiteral("Pendências do envio: nenhuma")
+                                           : QStringLiteral("Pendências do envio: %1").arg(m_problems.size());
+    if (hidden > 0)
+        pending += QStringLiteral("; ocultas ainda falhando: %1").arg(hidden);
+    if (stuckJobs > 0)
+        pending += QStringLiteral("; impressões não concluídas: %1").arg(stuckJobs);
+    setFitted(m_ui->ProblemsLabel, pending);
+    setColour(m_ui->ProblemsLabel, m_problems.isEmpty() && hidden == 0 && stuckJobs == 0 ? QColor() : kAlarm);
 
     if (m_queueRead && m_queueError.isEmpty())
         setFitted(m_ui->StuckRowsLabel,
             QStringLiteral("Linhas que nunca serão enviadas: %1").arg(m_queueFigures.stuck.size()));
     setColour(m_ui->StuckRowsLabel, m_queueFigures.stuck.isEmpty() ? QColor() : kAlarm);
+}
+
+// The newest failure in a few words: the last problem set aside, else the
+// last notice without its time and items.
+QString TFormPalms::newestFailureText() const
+{
+    if (!m_problems.isEmpty()) {
+        const RelayProblem& p = m_problems.last();
+        QString text = QStringLiteral("%1 mesa %2").arg(p.what, p.tableKey);
+        if (p.slot >= 0)
+            text += QStringLiteral(" imp %1").arg(p.slot);
+        return text + QStringLiteral(": ") + p.reason;
+    }
+    const QStringList lines = m_board.lines();
+    if (lines.isEmpty())
+        return {};
+    QString line = lines.last().section(QStringLiteral("\n    itens:"), 0, 0);
+    line.replace(QStringLiteral("\n    motivo: "), QStringLiteral(": "));
+    line = line.simplified();
+    static const QRegularExpression stamp(QStringLiteral("^\\d\\d/\\d\\d/\\d{4} \\d\\d:\\d\\d:\\d\\d "));
+    return line.remove(stamp);
 }
 
 // ---------------------------------------------------------------------------
@@ -1039,11 +1132,13 @@ void TFormPalms::problemsChanged(const QList<RelayProblem>& problems)
     }
     m_listedProblemIds = ids;
     if (m_problemsWindow)
-        m_problemsWindow->setProblems(m_problems);
+        m_problemsWindow->setProblems(m_problems, m_relay ? m_relay->hiddenProblemCount() : 0);
     updateStatePanel();
     // A new problem brings the list up; the same ones again do not.
-    if (fresh)
+    if (fresh) {
         showProblems();
+        alertNewFailure();
+    }
 }
 
 void TFormPalms::showProblems()
@@ -1051,7 +1146,7 @@ void TFormPalms::showProblems()
     if (!m_problemsWindow) {
         m_problemsWindow = new ProblemsWindow(this);
         m_problemsWindow->onDismiss = [this](const RelayProblem& p) { dismissProblem(p); };
-        m_problemsWindow->setProblems(m_problems);
+        m_problemsWindow->setProblems(m_problems, m_relay ? m_relay->hiddenProblemCount() : 0);
         const QRect frame = geometry();
         m_problemsWindow->move(frame.left() + 40, frame.top() + 40);
     }
@@ -1061,7 +1156,31 @@ void TFormPalms::showProblems()
 
 void TFormPalms::dismissProblem(const RelayProblem& problem)
 {
-    note(LogKind::kDismissed, problemText(problem) + QStringLiteral(": ") + problem.reason);
+    const DismissChoice choice = m_dismissChooser ? m_dismissChooser(problem)
+                                                  : ProblemsWindow::askDismiss(m_problemsWindow, problem);
+    dismissProblem(problem, choice);
+}
+
+void TFormPalms::dismissProblem(const RelayProblem& problem, DismissChoice choice)
+{
+    if (choice == DismissChoice::Cancel)
+        return;
+    if (choice == DismissChoice::DeliveredByHand && m_relay && problem.entryId != 0) {
+        note(LogKind::kDismissed,
+            QStringLiteral("já entregue à mão (não enviar): ") + problemText(problem) + QStringLiteral(": ")
+                + problem.reason);
+        try {
+            // The relay reports the list without it; its items still go to
+            // the suite.
+            m_relay->discard(problem.entryId);
+        } catch (const std::exception& error) {
+            showError(QStringLiteral("Não foi possível registrar a dispensa: %1").arg(errorText(error)));
+        }
+        return;
+    }
+    note(LogKind::kDismissed,
+        QStringLiteral("ocultado da lista (continua sendo tentado): ") + problemText(problem) + QStringLiteral(": ")
+            + problem.reason);
     if (m_relay && problem.entryId != 0) {
         // The relay reports the list without it.
         m_relay->dismiss(problem);
@@ -1094,6 +1213,16 @@ void TFormPalms::showHistory()
                     return reprint(entry, target);
                 },
                 m_printerList.names(), QDate::currentDate(), this);
+        // The print system tells whether a job printed or still waits; off
+        // the window's thread, with the print system's deadline.
+        m_historyDialog->setJobLookup(
+            [this](const QStringList& titles) -> std::optional<QList<PrintJobFacts>> {
+                try {
+                    return m_outputs->printJobs(titles);
+                } catch (const std::exception&) {
+                    return std::nullopt;
+                }
+            });
         if (m_dbs)
             m_historyDialog->setRegional(m_dbs->Logon.regional());
     } else {
@@ -1105,33 +1234,42 @@ void TFormPalms::showHistory()
 
 QString TFormPalms::reprint(const RelayJournal::Entry& entry, const ReprintTarget& target)
 {
-    const QString title = ReprintTitle(entry, QDateTime::currentDateTime());
+    const QDateTime now = QDateTime::currentDateTime();
     const QString what
         = QStringLiteral("%1 mesa %2 de %3 em %4")
               .arg(
                   entry.kind == RelayJournal::Kind::Bill ? QStringLiteral("conta") : QStringLiteral("pedido"),
                   entry.tableKey, entry.created.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")),
                   target.label());
-    PrintedJob printed;
+    Reprinter reprinter(m_relay->journal(), *m_outputs, [this](qint64 id) { return m_relay->discard(id); });
+    Reprinter::Result done;
     try {
-        printed = Reprint(entry, target, *m_outputs, title);
+        done = reprinter.reprint(entry, target, now);
     } catch (const std::exception& error) {
         note(LogKind::kReprint, what + QStringLiteral(" falhou: ") + errorText(error));
         throw;
     }
+    const PrintedJob& printed = done.job;
+    // Cancelled for the reprint: no notice of a job that did not print.
+    if (m_jobFollowing.forget)
+        for (const PrintJobFacts& job : done.cancelled)
+            m_jobFollowing.forget(job.title);
     note(LogKind::kReprint,
-        what + (printed.jobId > 0 ? QStringLiteral(" (trabalho %1)").arg(printed.jobId) : QString()));
+        what + (printed.jobId > 0 ? QStringLiteral(" (trabalho %1)").arg(printed.jobId) : QString())
+            + (done.firstCopy.isEmpty() ? QString() : QStringLiteral("; ") + done.firstCopy));
+    const QString firstCopy
+        = done.firstCopy.isEmpty() ? QString() : QStringLiteral(" Primeira cópia: %1.").arg(done.firstCopy);
     switch (target.destination.kind) {
     case Destination::Kind::Port:
-        return QStringLiteral("Reimpresso em %1.").arg(target.portPath);
+        return QStringLiteral("Reimpresso em %1.").arg(target.portPath) + firstCopy;
     case Destination::Kind::Viewer:
-        return QStringLiteral("Mostrado na visualização.");
+        return QStringLiteral("Mostrado na visualização.") + firstCopy;
     default:
         break;
     }
     if (m_jobFollowing.watch) {
         WatchedJob job;
-        job.title = title;
+        job.title = done.title;
         job.queue = printed.queue;
         job.jobId = printed.jobId;
         job.printerAsked = target.destination.text;
@@ -1142,12 +1280,13 @@ QString TFormPalms::reprint(const RelayJournal::Entry& entry, const ReprintTarge
         for (const RelayJournal::Item& item : entry.items)
             job.items.append(
                 ItemText(item.row, m_dbs ? m_dbs->Logon.regional() : RegionalSettings::system()));
-        job.sent = QDateTime::currentDateTime();
+        job.sent = now;
         m_jobFollowing.watch(job);
     }
     const QString queue = printed.queue.isEmpty() ? target.label() : printed.queue;
-    return printed.jobId > 0 ? QStringLiteral("Reimpresso em %1 (trabalho %2).").arg(queue).arg(printed.jobId)
-                             : QStringLiteral("Reimpresso em %1.").arg(queue);
+    return (printed.jobId > 0 ? QStringLiteral("Reimpresso em %1 (trabalho %2).").arg(queue).arg(printed.jobId)
+                              : QStringLiteral("Reimpresso em %1.").arg(queue))
+        + firstCopy;
 }
 
 // ---------------------------------------------------------------------------

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 #include "app/JobFollowing.h"
+#include "app/ProblemsWindow.h"
 #include "config/FallbackSettings.h"
 #include "config/PrinterSettingsFile.h"
 #include "output/OutputChannels.h"
@@ -29,7 +30,6 @@
 class DatabaseStartup;
 class HistoryDialog;
 class JournalStatistics;
-class ProblemsWindow;
 class QButtonGroup;
 class QComboBox;
 class QGroupBox;
@@ -138,6 +138,21 @@ public:
     // The cycle error box, when one was ever shown.
     QMessageBox* cycleErrorBox() const { return m_cycleErrorBox; }
 
+    // The print viewer was opened (true) or closed (false) by the relay's
+    // channels: while it is open the relay waits, and the state panel says
+    // "Envio em pausa: visualizador aberto desde hh:mm".
+    void viewerHolding(bool open);
+    // How many times a new failure brought the window to the front with a
+    // sound.
+    int alertCount() const { return m_alertCount; }
+
+    // How the operator answers "Dispensar" for a problem (a box with the
+    // choices unless a test says otherwise).
+    void setDismissChooser(std::function<DismissChoice(const RelayProblem&)> chooser)
+    {
+        m_dismissChooser = std::move(chooser);
+    }
+
     // What is set aside now, as listed.
     const QList<RelayProblem>& problems() const { return m_problems; }
     void showProblems();
@@ -218,8 +233,13 @@ private:
     void ensureNoticeWindow();
     void rebuildNotices();
     void updateStatePanel();
+    // Brings the window to the front with a sound, once for failures that
+    // come together.
+    void alertNewFailure();
+    QString newestFailureText() const;
     QString reprint(const RelayJournal::Entry& entry, const ReprintTarget& target);
     void dismissProblem(const RelayProblem& problem);
+    void dismissProblem(const RelayProblem& problem, DismissChoice choice);
     void showError(const QString& text);
     static QString errorText(const std::exception& error);
 
@@ -282,6 +302,10 @@ private:
     QStringList m_hiddenProblems; // keys of problems dismissed here
     QList<qint64> m_listedProblemIds;
     ProblemsWindow* m_problemsWindow = nullptr;
+    std::function<DismissChoice(const RelayProblem&)> m_dismissChooser;
+    QDateTime m_viewerSince; // the print viewer holds the relay since
+    int m_alertCount = 0;
+    QDateTime m_lastAlert;
     HistoryDialog* m_historyDialog = nullptr;
     FallbackSettingsFile m_fallbackFile;
     StuckRowsDialog* m_stuckRowsDialog = nullptr;

@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLayout>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -40,6 +41,7 @@ ProblemsWindow::ProblemsWindow(QWidget* parent)
     setWindowTitle(QStringLiteral("Pendências do envio"));
     auto* layout = new QVBoxLayout(this);
     m_heading = new QLabel(this);
+    m_heading->setObjectName(QStringLiteral("ProblemsHeading"));
     m_heading->setWordWrap(true);
     layout->addWidget(m_heading);
     m_list = new QTreeWidget(this);
@@ -56,6 +58,40 @@ ProblemsWindow::ProblemsWindow(QWidget* parent)
     layout->addWidget(close, 0, Qt::AlignRight);
     resize(820, 260);
     setProblems({});
+}
+
+DismissChoice ProblemsWindow::askDismiss(QWidget* parent, const RelayProblem& p)
+{
+    QString what = QStringLiteral("%1 da mesa %2, garçom %3").arg(p.what, p.tableKey, p.waiter);
+    if (p.slot >= 0)
+        what += QStringLiteral(", imp %1").arg(p.slot);
+    if (!p.items.isEmpty())
+        what += QStringLiteral(" (%1)").arg(p.items.join(QStringLiteral("; ")));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Dispensar"), QString(), QMessageBox::NoButton, parent);
+    box.setObjectName(QStringLiteral("DismissChoice"));
+    QPushButton* byHand = nullptr;
+    if (p.entryId != 0) {
+        box.setText(QStringLiteral("%1\n\nMotivo: %2\n\n"
+                                   "\"Já entregue à mão\": não será mais enviado; fica no histórico como "
+                                   "descartado pelo operador, e os itens seguem para o Zelbor.\n"
+                                   "\"Ocultar da lista\": sai desta lista, mas continua sendo tentado e "
+                                   "sai na impressora quando ela voltar.")
+                        .arg(what, p.reason));
+        byHand = box.addButton(QStringLiteral("Já entregue à mão (não enviar)"), QMessageBox::DestructiveRole);
+    } else {
+        box.setText(QStringLiteral("%1\n\nMotivo: %2\n\n"
+                                   "\"Ocultar da lista\": sai desta lista, mas continua sendo tentado.")
+                        .arg(what, p.reason));
+    }
+    QPushButton* hide = box.addButton(QStringLiteral("Ocultar da lista (continua tentando)"), QMessageBox::ActionRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancelar"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.exec();
+    if (byHand && box.clickedButton() == byHand)
+        return DismissChoice::DeliveredByHand;
+    if (box.clickedButton() == hide)
+        return DismissChoice::HideOnly;
+    return DismissChoice::Cancel;
 }
 
 QString ProblemsWindow::describe(const RelayProblem& p)
@@ -75,7 +111,7 @@ QString ProblemsWindow::describe(const RelayProblem& p)
     return text;
 }
 
-void ProblemsWindow::setProblems(const QList<RelayProblem>& problems)
+void ProblemsWindow::setProblems(const QList<RelayProblem>& problems, int hidden)
 {
     m_problems = problems;
     m_list->clear();
@@ -96,8 +132,8 @@ void ProblemsWindow::setProblems(const QList<RelayProblem>& problems)
             NextTry, p.nextTry.isValid() ? p.nextTry.toString(QStringLiteral("hh:mm:ss")) : QString());
         auto* dismiss = new QPushButton(QStringLiteral("Dispensar"));
         dismiss->setObjectName(QStringLiteral("ProblemDismiss"));
-        dismiss->setToolTip(QStringLiteral("Tira da lista; o envio continua sendo tentado de vez em quando, "
-                                           "para que nada se perca nem saia duas vezes."));
+        dismiss->setToolTip(QStringLiteral("Pergunta o que fazer: já entregue à mão (não enviar mais) ou "
+                                           "só ocultar da lista (continua sendo tentado)."));
         m_list->setItemWidget(item, Action, dismiss);
         connect(dismiss, &QPushButton::clicked, this, [this, p] {
             // After the click is over: dismissing rebuilds this list, and
@@ -115,10 +151,14 @@ void ProblemsWindow::setProblems(const QList<RelayProblem>& problems)
     if (const QPushButton* button = dismissButton(0))
         m_list->setColumnWidth(Action, qMax(m_list->columnWidth(Action), button->sizeHint().width() + 8));
     fitWidth();
-    m_heading->setText(problems.isEmpty()
-            ? QStringLiteral("Nada está separado: tudo o que chegou foi enviado.")
-            : QStringLiteral("Estes pedidos e contas falharam e são tentados de novo a cada pouco; "
-                             "o resto do envio continua normalmente:"));
+    QString heading = problems.isEmpty()
+        ? QStringLiteral("Nada está separado: nenhum pedido ou conta espera nova tentativa.")
+        : QStringLiteral("Estes pedidos e contas falharam e são tentados de novo a cada pouco; "
+                         "o resto do envio continua normalmente:");
+    // What was only hidden still fails: the list does not pretend otherwise.
+    if (hidden > 0)
+        heading += QStringLiteral(" Ocultos da lista e ainda falhando: %1 (continuam sendo tentados).").arg(hidden);
+    m_heading->setText(heading);
 }
 
 // Wide enough that every column is in view without scrolling, as far as the

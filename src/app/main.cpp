@@ -147,6 +147,7 @@ int main(int argc, char** argv)
     // The relay reads the window's fields as its live settings and reports to
     // it; the first cycle runs when the start timer has switched Timer2 on.
     AppOutputChannels outputs;
+    outputs.setViewerWatch([&window](bool open) { window.viewerHolding(open); });
     SystemClock clock;
     RelayContext relay { dbs, window, outputs, window, clock, window.printerSettingsLines(),
         window.printBuffer(), RegionalSettings::system(), window.establishmentName() };

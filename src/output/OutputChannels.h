@@ -7,7 +7,10 @@
 #include <QString>
 #include <QStringList>
 
+#include <QList>
+
 #include "output/PortFile.h"
+#include "output/PrintJobFacts.h"
 
 // The font of the print buffer: Lucida Console (or a fixed-pitch look-alike
 // where it is not installed), ANSI character set, point size set per document.
@@ -153,5 +156,23 @@ public:
         (void)jobTitle;
         (void)since;
         return JobWithdrawal::Unknown;
+    }
+
+    // The jobs the print system holds or held with one of these titles, in
+    // any state, on any queue. Throws OutputError when the print system
+    // cannot be asked, OutputTimeout when it does not answer. Channels
+    // without a print system know no job.
+    virtual QList<PrintJobFacts> printJobs(const QStringList& jobTitles)
+    {
+        (void)jobTitles;
+        return {};
+    }
+
+    // Cancels the job (by its id on its queue) so that it never prints.
+    // Throws OutputError when the print system refuses or cannot be asked.
+    virtual void cancelPrintJob(const PrintJobFacts& job)
+    {
+        (void)job;
+        throw OutputError("Este canal não cancela trabalhos de impressão.");
     }
 };

@@ -1,6 +1,7 @@
 #include "relay/JournalStatistics.h"
 
 #include "db/Connection.h"
+#include "db/DbError.h"
 #include "db/Query.h"
 #include "db/Transaction.h"
 #include "text/Formatting.h"
@@ -60,6 +61,13 @@ int JournalStatistics::pruneBefore(const QDateTime& moment)
     q.execute(tx);
     const int entries = static_cast<int>(q.rowsAffected());
     tx.commit();
+    // Reprints go with the days they were made; a journal made before
+    // reprints were recorded has no table of them.
+    try {
+        q.setSql({ QStringLiteral("delete from RELAY_REPRINT where CREATED < %1").arg(stamp(moment)) });
+        q.execute();
+    } catch (const DbError&) {
+    }
     return entries;
 }
 

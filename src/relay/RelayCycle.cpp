@@ -82,6 +82,11 @@ void RelayCycle::keepLease()
 
 void RelayCycle::run()
 {
+    m_running = true;
+    struct Running {
+        bool& flag;
+        ~Running() { flag = false; }
+    } running { m_running };
     if (!takeLease())
         return;
     m_relayed = true;
@@ -114,6 +119,11 @@ void RelayCycle::run()
     m_ctx.yield();
     guarded([this] { PurgeTransferred(m_ctx.dbs); });
     guarded([this] { m_passes->close.run(); });
+    m_running = false;
+    guarded([this] {
+        while (!m_deferredDiscards.isEmpty())
+            m_passes->journal.discard(m_deferredDiscards.takeFirst());
+    });
     reportProblems();
     if (first) {
         // The journal's tables may be what failed (dropped meanwhile): the
@@ -169,11 +179,33 @@ QList<RelayProblem> RelayCycle::problems() const
     return out;
 }
 
+int RelayCycle::hiddenProblemCount() const
+{
+    int hidden = 0;
+    for (RelayJournal::Kind kind : { RelayJournal::Kind::Kitchen, RelayJournal::Kind::Bill })
+        for (const RelayJournal::Entry* e : std::as_const(m_passes->journal).open(kind))
+            if (!e->error.isEmpty() && e->dismissed)
+                ++hidden;
+    return hidden;
+}
+
 void RelayCycle::dismiss(const RelayProblem& problem)
 {
     if (problem.entryId != 0)
         m_passes->journal.dismiss(problem.entryId);
     reportProblems();
+}
+
+bool RelayCycle::discard(qint64 entryId)
+{
+    if (m_running) {
+        if (!m_deferredDiscards.contains(entryId))
+            m_deferredDiscards.append(entryId);
+        return true;
+    }
+    const bool discarded = m_passes->journal.discard(entryId);
+    reportProblems();
+    return discarded;
 }
 
 void RelayCycle::reportProblems()

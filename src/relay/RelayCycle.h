@@ -60,9 +60,20 @@ public:
     // What is set aside now: tickets, bills and rows that failed and wait for
     // their next attempt.
     QList<RelayProblem> problems() const;
+    // Problems the operator took off the list that still fail.
+    int hiddenProblemCount() const;
     // The operator took a problem off the list; it is still tried again now
     // and then, so that nothing is lost or doubled.
     void dismiss(const RelayProblem& problem);
+    // The operator delivered the entry by hand (or a reprint took its
+    // place): its sends not done are given up (RelayJournal::discard) and its
+    // items still go to the suite. Asked while a cycle runs (from a window
+    // that answers between its steps), it is done when that cycle's passes
+    // have ended, so that no pass holds the entry meanwhile. Returns false
+    // when there was nothing to give up. Throws DbError.
+    bool discard(qint64 entryId);
+    // True while run() runs.
+    bool running() const { return m_running; }
 
     RelayJournal& journal() { return m_passes->journal; }
 
@@ -92,4 +103,6 @@ private:
     std::unique_ptr<Passes> m_passes;
     WalkMode m_mode = WalkMode::Grouped;
     QList<RelayProblem> m_reported;
+    bool m_running = false;
+    QList<qint64> m_deferredDiscards; // asked for while a cycle ran
 };

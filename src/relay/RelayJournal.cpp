@@ -46,6 +46,7 @@ const QString kCreateTicket = {
                    "  REQUEST_DELETED INTEGER,\n"
                    "  STATE INTEGER NOT NULL,\n"
                    "  DISMISSED INTEGER,\n"
+                   "  DISCARDED INTEGER,\n"
                    "  ERROR VARCHAR(1000) CHARACTER SET WIN1252,\n"
                    "  FAILURES INTEGER,\n"
                    "  NEXT_TRY TIMESTAMP,\n"
@@ -77,6 +78,22 @@ const QString kCreateItem = {
                    "  PRIMARY KEY (TICKET_ID, POS))"),
 };
 const QString kCreateIndex = QStringLiteral("CREATE INDEX RELAY_TICKET_CREATED ON RELAY_TICKET (CREATED)");
+// A reprint: one row each, written when it was sent (or failed), never
+// changed afterwards. Its id is drawn from RELAY_TICKET_ID, so that a
+// reprint's print job title is as unique as a ticket's.
+const QString kCreateReprint = {
+    QStringLiteral("CREATE TABLE RELAY_REPRINT (\n"
+                   "  ID BIGINT NOT NULL PRIMARY KEY,\n"
+                   "  TICKET_ID BIGINT NOT NULL,\n"
+                   "  CREATED TIMESTAMP NOT NULL,\n"
+                   "  DEST VARCHAR(1000) CHARACTER SET WIN1252,\n"
+                   "  PORT VARCHAR(1000) CHARACTER SET WIN1252,\n"
+                   "  JOB_TITLE VARCHAR(1000) CHARACTER SET WIN1252,\n"
+                   "  ERROR VARCHAR(1000) CHARACTER SET WIN1252,\n"
+                   "  NOTE VARCHAR(1000) CHARACTER SET WIN1252)"),
+};
+const QString kCreateReprintIndex
+    = QStringLiteral("CREATE INDEX RELAY_REPRINT_CREATED ON RELAY_REPRINT (CREATED)");
 
 // Columns added after the first journals were made: an older journal gets
 // them when the program starts.
@@ -100,6 +117,7 @@ constexpr AddedColumn kAddedColumns[] = {
     { "RELAY_TICKET", "PORT3", "VARCHAR(1000) CHARACTER SET WIN1252" },
     { "RELAY_TICKET", "SENT3", "INTEGER" },
     { "RELAY_TICKET", "BEGUN3", "INTEGER" },
+    { "RELAY_TICKET", "DISCARDED", "INTEGER" },
 };
 
 // FALLBACK_STATE values.
@@ -311,6 +329,9 @@ RelayJournal::Entry readEntry(const Query& q)
         e.requestId = q.fieldAsInteger(QStringLiteral("REQUEST_ID"));
     e.requestDeleted = q.fieldAsInteger(QStringLiteral("REQUEST_DELETED")) != 0;
     e.dismissed = q.fieldAsInteger(QStringLiteral("DISMISSED")) != 0;
+    const int discarded = q.fieldAsInteger(QStringLiteral("DISCARDED"));
+    for (int i = 0; i < e.sends.size(); ++i)
+        e.sends[i].discarded = (discarded & (1 << i)) != 0;
     e.error = unescaped(q.fieldAsText(QStringLiteral("ERROR")));
     e.failures = q.fieldAsInteger(QStringLiteral("FAILURES"));
     e.nextTry = q.field(QStringLiteral("NEXT_TRY")).toDateTime();
@@ -337,6 +358,16 @@ RelayJournal::Entry readEntry(const Query& q)
         }
     }
     return e;
+}
+
+// Which sends the operator discarded, one bit per send.
+int discardMask(const RelayJournal::Entry& e)
+{
+    int mask = 0;
+    for (int i = 0; i < e.sends.size(); ++i)
+        if (e.sends[i].discarded)
+            mask |= 1 << i;
+    return mask;
 }
 
 RelayJournal::Item readItem(const Query& q)
@@ -381,7 +412,7 @@ QString RelayJournal::Entry::jobTitle(int send) const
                         .arg(send + 1);
     if (!instance.isEmpty())
         title += QLatin1Char(' ') + instance;
-    return title;
+    return reprintOf != 0 ? reprintTitle : title;
 }
 
 QString RelayJournal::possibleRepeatLine()
@@ -459,7 +490,7 @@ bool RelayJournal::ensureTables()
     Query q(m_db, QStringLiteral("RelayJournal"));
     q.setSql({ QStringLiteral("select trim(rdb$relation_name) || '.' || trim(rdb$field_name) as NAME "
                               "from rdb$relation_fields where rdb$relation_name in ('RELAY_TICKET', "
-                              "'RELAY_ITEM') union all select 'GENERATOR' from rdb$generators where "
+                              "'RELAY_ITEM', 'RELAY_REPRINT') union all select 'GENERATOR' from rdb$generators where "
                               "rdb$generator_name = 'RELAY_TICKET_ID'") });
     q.open();
     QSet<QString> names;
@@ -488,6 +519,12 @@ bool RelayJournal::ensureTables()
     if (!has(QStringLiteral("RELAY_ITEM."))) {
         run(kCreateItem);
         made = true;
+    }
+    // Reprints are history only: a table made again holds none, and nothing
+    // open depends on it.
+    if (!has(QStringLiteral("RELAY_REPRINT."))) {
+        run(kCreateReprint);
+        run(kCreateReprintIndex);
     }
     for (const AddedColumn& c : kAddedColumns) {
         const QString table = QString::fromLatin1(c.table);
@@ -648,7 +685,7 @@ QStringList RelayJournal::insertStatements(const Entry& e) const
         QStringLiteral("insert into RELAY_TICKET (ID, KIND, CREATED, TABLE_KEY, WAITER_CODE, WAITER_NAME, "
                        "SLOT, FONT_SIZE, PREAMBLE, LINE_COUNT, DOC, SENDS, DEST1, PORT1, SENT1, BEGUN1, DEST2, "
                        "PORT2, SENT2, BEGUN2, REQUEST_KEY, REQUEST_VERSION, REQUEST_ID, REQUEST_DELETED, STATE, "
-                       "DISMISSED, FAILURES, ERROR, NEXT_TRY) values (")
+                       "DISMISSED, DISCARDED, FAILURES, ERROR, NEXT_TRY) values (")
         + QStringList { QString::number(e.id), quoted(kindCode(e.kind)), stamp(e.created),
             quoted(fitted(e.tableKey)), quoted(fitted(e.waiterCode, 100)), quoted(fitted(e.waiterName)),
             QString::number(e.slot), QString::number(e.document.font.pointSize),
@@ -659,7 +696,8 @@ QStringList RelayJournal::insertStatements(const Entry& e) const
             e.requestKey.isEmpty() ? QStringLiteral("NULL") : quoted(fitted(e.requestKey, 16)),
             optionalBigText(e.requestVersion), optionalInt(e.requestId),
             e.requestDeleted ? QStringLiteral("1") : QStringLiteral("0"), QStringLiteral("0"),
-            e.dismissed ? QStringLiteral("1") : QStringLiteral("0"), QString::number(e.failures),
+            e.dismissed ? QStringLiteral("1") : QStringLiteral("0"), QString::number(discardMask(e)),
+            QString::number(e.failures),
             quoted(fitted(e.error)), stamp(e.nextTry) }
               .join(QLatin1Char(','))
         + QLatin1Char(')'));
@@ -983,31 +1021,89 @@ void RelayJournal::dismiss(qint64 entryId)
     updateProblem(*entry);
 }
 
+bool RelayJournal::discard(qint64 entryId)
+{
+    Entry* entry = find(entryId);
+    if (!entry)
+        return false;
+    // The sends not done are given up: recorded as done, so that nothing
+    // sends them again, and as discarded, so that the history tells so.
+    // The items still go to the suite and are marked; the entry is due at
+    // once, so the next cycle finishes it.
+    bool any = false;
+    for (Send& send : entry->sends)
+        if (!send.done) {
+            send.done = true;
+            send.begun = false;
+            send.discarded = true;
+            send.asRecorded = true;
+            any = true;
+        }
+    QStringList sets;
+    for (int i = 0; i < entry->sends.size(); ++i)
+        if (entry->sends[i].discarded) {
+            sets.append(QStringLiteral("SENT%1 = 1, BEGUN%1 = 0").arg(i + 1));
+            m_unrecordedSends.remove({ entry->id, i });
+        }
+    entry->error.clear();
+    entry->failures = 0;
+    entry->nextTry = QDateTime();
+    sets.append(QStringLiteral("DISCARDED = %1, ERROR = '', FAILURES = 0, NEXT_TRY = NULL")
+                    .arg(discardMask(*entry)));
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    q.setSql({ QStringLiteral("update RELAY_TICKET set %1 where ID = %2")
+                   .arg(sets.join(QStringLiteral(", ")))
+                   .arg(entry->id) });
+    q.execute();
+    return any;
+}
+
+qint64 RelayJournal::recordReprint(const Reprinted& reprint)
+{
+    Transaction tx(m_db, Transaction::Mode::ReadWrite, 5);
+    Query q(m_db, QStringLiteral("RelayJournal"));
+    q.setSql({ QStringLiteral("select gen_id(RELAY_TICKET_ID, 1) as ID from rdb$database") });
+    q.open(tx);
+    const qint64 id = q.field(QStringLiteral("ID")).toLongLong();
+    q.close();
+    q.setSql({ QStringLiteral("insert into RELAY_REPRINT (ID, TICKET_ID, CREATED, DEST, PORT, JOB_TITLE, ERROR, "
+                              "NOTE) values (%1, %2, %3, %4, %5, %6, %7, %8)")
+                   .arg(id)
+                   .arg(reprint.entryId)
+                   .arg(stamp(reprint.when), quoted(fitted(reprint.destination)), quoted(fitted(reprint.portPath)),
+                       quoted(fitted(reprint.jobTitle)), quoted(fitted(reprint.error, kErrorLength)),
+                       quoted(fitted(reprint.note, kErrorLength))) });
+    q.execute(tx);
+    tx.commit();
+    return id;
+}
+
 bool RelayJournal::due(const Entry& entry, const QDateTime& now)
 {
     return !entry.nextTry.isValid() || entry.nextTry <= now;
 }
 
-QList<RelayJournal::Entry> RelayJournal::history(const QDateTime& since)
+QList<RelayJournal::Entry> RelayJournal::readEntries(const QString& condition, Transaction& tx)
 {
     QList<Entry> entries;
     QHash<qint64, qsizetype> index;
-    Transaction tx(m_db, Transaction::Mode::ReadOnly);
     Query q(m_db, QStringLiteral("RelayJournal"));
-    q.setSql({ QStringLiteral("select * from RELAY_TICKET where CREATED >= %1 order by ID desc")
-                   .arg(stamp(since)) });
+    q.setSql({ QStringLiteral("select t.* from RELAY_TICKET t where %1 order by t.ID desc").arg(condition) });
     q.open(tx);
     QSet<qint64> ended;
     for (q.first(); !q.eof(); q.next()) {
         const qint64 id = q.field(QStringLiteral("ID")).toLongLong();
         index.insert(id, entries.size());
         entries.append(readEntry(q));
+        entries.last().instance = m_instance;
         if (q.fieldAsInteger(QStringLiteral("STATE")) == 1)
             ended.insert(id);
     }
+    if (entries.isEmpty())
+        return entries;
     q.setSql({ QStringLiteral("select i.* from RELAY_ITEM i join RELAY_TICKET t on t.ID = i.TICKET_ID "
-                              "where t.CREATED >= %1 order by i.TICKET_ID, i.POS")
-                   .arg(stamp(since)) });
+                              "where %1 order by i.TICKET_ID, i.POS")
+                   .arg(condition) });
     q.open(tx);
     for (q.first(); !q.eof(); q.next()) {
         const qint64 ticket = q.field(QStringLiteral("TICKET_ID")).toLongLong();
@@ -1019,7 +1115,92 @@ QList<RelayJournal::Entry> RelayJournal::history(const QDateTime& since)
         item.done = item.done || ended.contains(ticket);
         entries[*at].items.append(item);
     }
+    return entries;
+}
+
+QList<RelayJournal::Entry> RelayJournal::history(const QDateTime& since)
+{
+    // Job titles carry the database's mark, also before the relay's first
+    // cycle has read it.
+    if (m_instance.isEmpty())
+        readInstance();
+    Transaction tx(m_db, Transaction::Mode::ReadOnly);
+    QList<Entry> entries = readEntries(QStringLiteral("t.CREATED >= %1").arg(stamp(since)), tx);
+
+    // The reprints since then, each with the entry it repeats, which may be
+    // older than the day shown.
+    struct Row {
+        qint64 id;
+        qint64 ticket;
+        Reprinted r;
+    };
+    QList<Row> rows;
+    {
+        Query q(m_db, QStringLiteral("RelayJournal"));
+        try {
+            q.setSql({ QStringLiteral("select * from RELAY_REPRINT where CREATED >= %1 order by ID desc")
+                           .arg(stamp(since)) });
+            q.open(tx);
+        } catch (const DbError&) {
+            // No reprint table yet: the relay makes it on its first cycle.
+            tx.commit();
+            return entries;
+        }
+        for (q.first(); !q.eof(); q.next()) {
+            Row row;
+            row.id = q.field(QStringLiteral("ID")).toLongLong();
+            row.ticket = q.field(QStringLiteral("TICKET_ID")).toLongLong();
+            row.r.entryId = row.ticket;
+            row.r.when = q.field(QStringLiteral("CREATED")).toDateTime();
+            row.r.destination = unescaped(q.fieldAsText(QStringLiteral("DEST")));
+            row.r.portPath = unescaped(q.fieldAsText(QStringLiteral("PORT")));
+            row.r.jobTitle = unescaped(q.fieldAsText(QStringLiteral("JOB_TITLE")));
+            row.r.error = unescaped(q.fieldAsText(QStringLiteral("ERROR")));
+            row.r.note = unescaped(q.fieldAsText(QStringLiteral("NOTE")));
+            rows.append(row);
+        }
+    }
+    QHash<qint64, Entry> originals;
+    for (const Entry& e : entries)
+        originals.insert(e.id, e);
+    QStringList missing;
+    for (const Row& row : rows)
+        if (!originals.contains(row.ticket) && !missing.contains(QString::number(row.ticket)))
+            missing.append(QString::number(row.ticket));
+    for (qsizetype from = 0; from < missing.size(); from += 1000)
+        for (const Entry& e :
+            readEntries(QStringLiteral("t.ID in (%1)").arg(missing.mid(from, 1000).join(QLatin1Char(','))), tx))
+            originals.insert(e.id, e);
     tx.commit();
+
+    for (Entry& e : entries)
+        for (const Row& row : rows)
+            if (row.ticket == e.id && row.r.error.isEmpty() && row.r.when > e.reprintedAt)
+                e.reprintedAt = row.r.when;
+    for (const Row& row : rows) {
+        const auto original = originals.constFind(row.ticket);
+        if (original == originals.constEnd())
+            continue; // pruned meanwhile
+        Entry e = *original;
+        e.id = row.id;
+        e.reprintOf = row.ticket;
+        e.reprintTitle = row.r.jobTitle;
+        e.reprintNote = row.r.note;
+        e.created = row.r.when;
+        Send send;
+        send.destination = row.r.destination;
+        send.portPath = row.r.portPath;
+        send.done = row.r.error.isEmpty();
+        e.sends = { send };
+        e.error = row.r.error;
+        e.failures = row.r.error.isEmpty() ? 0 : 1;
+        e.nextTry = QDateTime();
+        e.dismissed = false;
+        entries.append(e);
+    }
+    // Newest first, reprints among the entries by their time.
+    std::stable_sort(entries.begin(), entries.end(),
+        [](const Entry& a, const Entry& b) { return a.created > b.created; });
     return entries;
 }
 

@@ -52,6 +52,9 @@ public:
         // recorded done: after a crash it may or may not have happened.
         bool begun = false;
         bool asRecorded = true; // destination and port path as the journal holds them
+        // Given up by the operator (delivered by hand): recorded done, never
+        // sent.
+        bool discarded = false;
     };
 
     struct Item {
@@ -123,6 +126,13 @@ public:
         // restore or a new database renews), part of every job title.
         QString instance;
         Fallback fallback;
+        // A reprint as a history row: the entry reprinted, its one send, the
+        // reprint's own job title and what was done with the first copy.
+        qint64 reprintOf = 0;
+        QString reprintTitle;
+        QString reprintNote;
+        // The last reprint of this entry that went out (history only).
+        QDateTime reprintedAt;
 
         // The unique title of the print job of send index i: unique across
         // restored and re-created databases too.
@@ -227,11 +237,33 @@ public:
     const QString& instance() const { return m_instance; }
     // The line a fallback send begins with, naming where it should have gone.
     static QString fallbackLine(const QString& destination);
+    // The operator gave the entry's sends up (the ticket was delivered by
+    // hand): the sends not done are recorded done and discarded, its problem
+    // is cleared, and its items still go to the suite and are marked by the
+    // next cycle, which then ends it. Returns false when the entry is not
+    // open or had nothing left to send. Throws DbError.
+    bool discard(qint64 entryId);
+
+    // A reprint, for the history: kept in RELAY_REPRINT.
+    struct Reprinted {
+        qint64 entryId = 0; // the entry reprinted
+        QDateTime when;
+        QString destination;
+        QString portPath;
+        QString jobTitle;
+        QString error; // empty when it went out
+        QString note; // what became of the first copy ("trabalho 12 cancelado em ZelborOff")
+    };
+    // Records it in a transaction of its own and returns its id. Throws
+    // DbError.
+    qint64 recordReprint(const Reprinted& reprint);
 
     // True when the entry is due for another attempt at now.
     static bool due(const Entry& entry, const QDateTime& now);
 
-    // Entries of the last days, newest first (the history of tickets and bills).
+    // Entries of the last days, newest first (the history of tickets and
+    // bills), with the reprints made since as entries of their own
+    // (reprintOf: the entry's document, one send, its reprint's title).
     QList<Entry> history(const QDateTime& since);
 
     // Forgets what was read (a test restarts the relay with it).
@@ -247,6 +279,9 @@ private:
     // Returns true when the tables had to be made.
     bool ensureTables();
     void readInstance();
+    // Entries (with their items) of a condition on RELAY_TICKET t, newest
+    // first.
+    QList<Entry> readEntries(const QString& condition, Transaction& tx);
     void readOpen();
     void rewriteOpen();
     QStringList insertStatements(const Entry& e) const;

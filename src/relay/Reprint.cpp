@@ -53,48 +53,29 @@ QString ReprintTitle(const RelayJournal::Entry& entry, const QDateTime& now)
         .arg(++counter);
 }
 
-PrintedJob Reprint(const RelayJournal::Entry& entry, const ReprintTarget& target, OutputChannels& outputs,
-    const QString& jobTitle)
+QString ReprintMarkLine(const QDateTime& when)
 {
+    return QStringLiteral("*** REIMPRESSÃO %1 ***").arg(when.toString(QStringLiteral("hh:mm")));
+}
+
+PrintedJob Reprint(const RelayJournal::Entry& entry, const ReprintTarget& target, OutputChannels& outputs,
+    const QString& jobTitle, const QDateTime& when)
+{
+    QStringList lines = entry.document.lines;
+    lines.prepend(ReprintMarkLine(when));
     switch (target.destination.kind) {
     case Destination::Kind::Printer:
-        return outputs.printJob(
-            target.destination.text, entry.document.font, entry.preamble, entry.document.lines, jobTitle);
+        return outputs.printJob(target.destination.text, entry.document.font, entry.preamble, lines, jobTitle);
     case Destination::Kind::Port:
         // A port gets the lines alone, as the first time.
-        outputs.printToPort(target.portPath, entry.document.lines);
+        outputs.printToPort(target.portPath, lines);
         return {};
     case Destination::Kind::Viewer:
-        outputs.showInViewer(entry.document.text());
+        outputs.showInViewer(lines.join(QStringLiteral("\r\n")));
         return {};
     case Destination::Kind::Monitor:
     case Destination::Kind::None:
         break;
     }
     throw OutputError("Este destino não imprime; escolha uma impressora para reimprimir.");
-}
-
-PrintState PrintStateOf(const RelayJournal::Entry& entry)
-{
-    if (!entry.allSent())
-        return entry.error.isEmpty() ? PrintState::Waiting : PrintState::Failed;
-    for (const RelayJournal::Send& send : entry.sends)
-        if (prints(Destination::parse(send.destination, useOf(entry)).kind))
-            return PrintState::Printed;
-    return PrintState::NotPrinted;
-}
-
-QString PrintStateText(PrintState state)
-{
-    switch (state) {
-    case PrintState::Printed:
-        return QStringLiteral("impresso");
-    case PrintState::NotPrinted:
-        return QStringLiteral("sem impressão");
-    case PrintState::Waiting:
-        return QStringLiteral("aguardando");
-    case PrintState::Failed:
-        return QStringLiteral("falhou");
-    }
-    return {};
 }

@@ -30,21 +30,15 @@ QList<ReprintTarget> ReprintTargets(const RelayJournal::Entry& entry);
 // so that two reprints within one millisecond still differ.
 QString ReprintTitle(const RelayJournal::Entry& entry, const QDateTime& now);
 
-// Sends the entry's stored document again, exactly as it went the first time
-// (its lines, font and printer control lines), to the target. A printer job
-// gets a new title of its own (ReprintTitle). Returns where a printer job
-// went (empty for a port or the viewer). Throws OutputError when the target
-// prints nothing or the channel fails.
-PrintedJob Reprint(const RelayJournal::Entry& entry, const ReprintTarget& target, OutputChannels& outputs,
-    const QString& jobTitle);
+// The line a reprint begins with, so that the kitchen knows it holds a copy:
+// "*** REIMPRESSÃO 21:05 ***" (the reprint's time).
+QString ReprintMarkLine(const QDateTime& when);
 
-// How far an entry's document got, as the history shows it.
-enum class PrintState {
-    Printed, // every send went out
-    NotPrinted, // every send went out, to nowhere ("Nao Imprimir", the monitor)
-    Waiting, // a send is still to go, with no failure so far
-    Failed, // a send is still to go, and the last attempt failed
-};
-PrintState PrintStateOf(const RelayJournal::Entry& entry);
-// "impresso", "sem impressão", "aguardando", "falhou"
-QString PrintStateText(PrintState state);
+// Sends the entry's stored document again as it went the first time (its
+// lines, font and printer control lines) to the target, with the reprint
+// mark of `when` at the head of the lines (after the printer control lines).
+// A printer job gets a new title of its own (ReprintTitle). Returns where a
+// printer job went (empty for a port or the viewer). Throws OutputError when
+// the target prints nothing or the channel fails.
+PrintedJob Reprint(const RelayJournal::Entry& entry, const ReprintTarget& target, OutputChannels& outputs,
+    const QString& jobTitle, const QDateTime& when);

@@ -418,14 +418,55 @@ TEST_F(RelayStatePanelTest, ListsWhatIsSetAsideAndDismissesIt)
     QPushButton* dismiss = window.problemsWindow()->dismissButton(0);
     ASSERT_NE(dismiss, nullptr);
     EXPECT_EQ(dismiss->text(), QStringLiteral("Dispensar"));
+    EXPECT_EQ(child<QPushButton>(window, "ProblemsButton")->text(), QStringLiteral("Pendências (1)"));
+
+    // "Dispensar" asks; cancelled, nothing changes.
+    QList<DismissChoice> answers { DismissChoice::Cancel, DismissChoice::HideOnly };
+    int asked = 0;
+    window.setDismissChooser([&](const RelayProblem& p) {
+        EXPECT_EQ(p.tableKey, QStringLiteral("000012"));
+        return answers.value(asked++);
+    });
     dismiss->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return asked == 1; }, 2000));
+    EXPECT_EQ(window.problems().size(), 1);
+
+    // Hidden: off the list, still tried, and not "nothing".
+    window.problemsWindow()->dismissButton(0)->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return window.problems().isEmpty(); }, 2000));
     EXPECT_TRUE(window.problemsWindow()->lines().isEmpty());
-    EXPECT_EQ(text(window, "ProblemsLabel"), QStringLiteral("Pendências do envio: nenhuma"));
+    EXPECT_EQ(text(window, "ProblemsLabel"), QStringLiteral("Pendências do envio: nenhuma; ocultas ainda falhando: 1"));
+    EXPECT_TRUE(child(*window.problemsWindow(), "ProblemsHeading")->text().contains(QStringLiteral("Ocultos da lista e ainda falhando: 1")));
     const auto rows
         = pair.interfaceRows(QStringLiteral("select DISMISSED from RELAY_TICKET where ERROR <> ''"));
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0].value(QStringLiteral("DISMISSED")).toInt(), 1);
+}
+
+// "Já entregue à mão": the relay stops sending the ticket, its items reach
+// the suite once, and the history says so.
+TEST_F(RelayStatePanelTest, ADiscardedTicketIsRecordedAndNeverPrintedLater)
+{
+    outputs.failingPrinters = QStringList { QStringLiteral("Copa") };
+    item(1, "000012", "2", 3, "Chopp", 2);
+    cycle.runReported();
+    ASSERT_EQ(window.problems().size(), 1);
+    EXPECT_EQ(window.alertCount(), 1) << "a new failure comes to the front with a sound, once";
+    EXPECT_TRUE(text(window, "RelayStateLabel").startsWith(QStringLiteral("Envio funcionando, com falhas")));
+    window.setDismissChooser([](const RelayProblem&) { return DismissChoice::DeliveredByHand; });
+    window.problemsWindow()->dismissButton(0)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window.problems().isEmpty(); }, 2000));
+    EXPECT_EQ(child<QPushButton>(window, "ProblemsButton")->text(), QStringLiteral("Pendências"));
+    outputs.failingPrinters.clear();
+    QTest::qWait(2100);
+    cycle.runReported();
+    cycle.runReported();
+    EXPECT_TRUE(outputs.sent.isEmpty());
+    EXPECT_EQ(pair.suiteRows(QStringLiteral("select * from mesa")).size(), 1);
+    window.showHistory();
+    ASSERT_EQ(window.historyDialog()->lines().size(), 1);
+    EXPECT_TRUE(window.historyDialog()->lines()[0].endsWith(QStringLiteral("| descartado pelo operador")))
+        << window.historyDialog()->lines()[0].toStdString();
 }
 
 // Today's tickets and bills, newest first, with their state; any can be
@@ -447,11 +488,13 @@ TEST_F(RelayStatePanelTest, HistoryListsTodaysDocumentsAndReprintsThem)
     EXPECT_TRUE(history->isVisible());
     const QStringList lines = history->lines();
     ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].contains(QStringLiteral("| conta | Caixa | (conta da mesa) | impresso")))
+    // The recording channels know no print job: handed over is all there is.
+    EXPECT_TRUE(lines[0].contains(QStringLiteral("| conta | Caixa | (conta da mesa) | entregue à impressão")))
         << lines[0].toStdString();
-    EXPECT_TRUE(lines[1].contains(QStringLiteral("| 000012 | ANA | 2 | Copa | 1 x Suco | falhou")))
+    EXPECT_TRUE(lines[1].contains(
+        QStringLiteral("| 000012 | ANA | 2 | Copa | 1 x Suco | falhou (impressora fora de linha)")))
         << lines[1].toStdString();
-    EXPECT_TRUE(lines[2].contains(QStringLiteral("| 000012 | ANA | 1 | Cozinha | 2 x Chopp | impresso")))
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("| 000012 | ANA | 1 | Cozinha | 2 x Chopp | entregue à impressão")))
         << lines[2].toStdString();
     EXPECT_EQ(history->lineReprintButton(0), nullptr);
     EXPECT_EQ(history->lineReprintButton(2), nullptr);
@@ -463,6 +506,10 @@ TEST_F(RelayStatePanelTest, HistoryListsTodaysDocumentsAndReprintsThem)
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return history->statusText().startsWith(QStringLiteral("A reimpressão falhou: ")); }, 2000))
         << history->statusText().toStdString();
+    // The failed try is a line of its own; the ticket is below it.
+    ASSERT_EQ(history->lines().size(), 4);
+    again = history->lineReprintButton(2);
+    ASSERT_NE(again, nullptr);
     outputs.failingPrinters.clear();
     again->click();
     EXPECT_TRUE(QTest::qWaitFor(
@@ -470,10 +517,23 @@ TEST_F(RelayStatePanelTest, HistoryListsTodaysDocumentsAndReprintsThem)
         << history->statusText().toStdString();
     ASSERT_EQ(outputs.sent.size(), sentBefore + 1);
     EXPECT_EQ(outputs.sent.last().target, QStringLiteral("Copa"));
-    EXPECT_EQ(outputs.sent.last().lines, history->entries()[1].document.lines);
+    EXPECT_TRUE(outputs.sent.last().lines.value(0).startsWith(QStringLiteral("*** REIMPRESSÃO ")));
+    // The reprint took the place of the ticket set aside, and is a line of
+    // its own: the newest, before the failed try.
+    const QStringList after = history->lines();
+    ASSERT_EQ(after.size(), 5) << after.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(after[0].endsWith(QStringLiteral("| reimpressão: entregue à impressão"))) << after[0].toStdString();
+    EXPECT_TRUE(after[1].endsWith(QStringLiteral("| reimpressão: falhou (impressora fora de linha)")))
+        << after[1].toStdString();
+    EXPECT_EQ(outputs.sent.last().lines.mid(1), history->entries()[0].document.lines);
+    EXPECT_TRUE(window.problems().isEmpty());
+    cycle.runReported();
+    EXPECT_EQ(outputs.sent.size(), sentBefore + 1) << "the ticket set aside went again";
+    history->reload();
 
     // The bill, on another printer of the list.
-    history->selectLine(0);
+    ASSERT_TRUE(history->lines()[2].contains(QStringLiteral("| conta |"))) << history->lines()[2].toStdString();
+    history->selectLine(2);
     const QStringList targets = history->targetLabels();
     ASSERT_GE(targets.size(), 1);
     EXPECT_EQ(targets[0], QStringLiteral("Destino do pedido: Caixa"));
@@ -481,7 +541,7 @@ TEST_F(RelayStatePanelTest, HistoryListsTodaysDocumentsAndReprintsThem)
         history->chooseTarget(1);
         history->reprintSelected();
         EXPECT_EQ(outputs.sent.last().target, targets[1]);
-        EXPECT_EQ(outputs.sent.last().lines, history->entries()[0].document.lines);
+        EXPECT_EQ(outputs.sent.last().lines.mid(1), history->entries()[0].document.lines);
         EXPECT_EQ(outputs.sent.last().preamble, history->entries()[0].preamble);
     }
     // Yesterday had nothing.

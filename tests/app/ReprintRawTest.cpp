@@ -18,8 +18,9 @@
 using namespace std::chrono_literals;
 using namespace testsupport;
 
-// A reprint reaches the receipt printer byte for byte as the first print did:
-// the journal keeps the document, its font and its control lines.
+// A reprint reaches the receipt printer byte for byte as the first print did,
+// with the reprint's mark as its first line (after the printer control
+// lines): the journal keeps the document, its font and its control lines.
 class ReprintRawTest : public RawQueueRelayTest {
 protected:
     ReprintRawTest()
@@ -36,7 +37,7 @@ protected:
     }
 };
 
-TEST_F(ReprintRawTest, AReprintIsByteIdenticalToTheFirstPrint)
+TEST_F(ReprintRawTest, AReprintIsTheFirstPrintWithTheReprintMark)
 {
     QStringList setup(12);
     setup[8] = QStringLiteral("1"); // the bill starts with a printer control line
@@ -78,22 +79,24 @@ TEST_F(ReprintRawTest, AReprintIsByteIdenticalToTheFirstPrint)
         const RelayJournal::Entry& entry;
         ReprintTarget target;
         const QByteArray& first;
+        int preambleBytes;
     } reprints[] = {
-        { ticket, ReprintTargets(ticket).value(0), *firstTicket },
-        { bill, ReprintTargets(bill).value(0), *firstBill },
-        { ticket, ReprintTarget::printer(QStringLiteral("ZELBORRAW")), *firstTicket },
+        { ticket, ReprintTargets(ticket).value(0), *firstTicket, 0 },
+        { bill, ReprintTargets(bill).value(0), *firstBill, 3 },
+        { ticket, ReprintTarget::printer(QStringLiteral("ZELBORRAW")), *firstTicket, 0 },
     };
     for (const auto& r : reprints) {
         const QDateTime started = QDateTime::currentDateTime();
         const QString title = ReprintTitle(r.entry, started);
         PrintedJob job;
-        ASSERT_NO_THROW(job = Reprint(r.entry, r.target, outputs, title));
+        ASSERT_NO_THROW(job = Reprint(r.entry, r.target, outputs, title, started));
         EXPECT_EQ(job.queue, kRawQueue);
         EXPECT_GT(job.jobId, notices.jobs.last().jobId);
         EXPECT_FALSE(job.defaultPrinter);
         const std::optional<QByteArray> again = receive(printer);
         ASSERT_TRUE(again.has_value()) << "the reprint did not reach the printer";
-        EXPECT_EQ(*again, r.first);
+        const QByteArray mark = Windows1252::encode(ReprintMarkLine(started)) + "\r\n";
+        EXPECT_EQ(*again, r.first.left(r.preambleBytes) + mark + r.first.mid(r.preambleBytes));
         // A title of its own: the relay's question whether the first job was
         // accepted is not answered by the reprint.
         EXPECT_NE(title, r.entry.jobTitle(0));

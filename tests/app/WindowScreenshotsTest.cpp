@@ -88,6 +88,12 @@ TEST(WindowScreenshots, DISABLED_StatePanelNoticesAndHistory)
         ASSERT_TRUE(screen.save(folder + QLatin1Char('/') + name));
     };
 
+    // Idle: nothing failed yet.
+    window.Timer2Timer();
+    if (window.problemsWindow())
+        window.problemsWindow()->hide();
+    shoot(QStringLiteral("0-state-panel-idle.png"));
+
     // The state panel: a cycle ran, items wait, a row will never be relayed.
     window.setRelayCycle([&] { cycle.runReported(); });
     item(4, "12", "1", 3, "Pastel", 1); // not the table key
@@ -131,6 +137,24 @@ TEST(WindowScreenshots, DISABLED_StatePanelNoticesAndHistory)
     window.findChild<QWidget*>(QStringLiteral("NoticeWindow"))->move(40, 60);
     shoot(QStringLiteral("6-notices-alone.png"));
     window.dismissNotices();
+
+    // The viewer holds the relay.
+    window.setRelayCycle([&] {
+        window.viewerHolding(true);
+        window.refreshQueueFigures();
+        shoot(QStringLiteral("7-viewer-open.png"));
+        window.viewerHolding(false);
+    });
+    window.Timer2Timer();
+    window.setRelayCycle([&] { cycle.runReported(); });
+
+    // Failing, with the counts on the buttons.
+    window.Timer2Timer();
+    window.pollJobs();
+    if (window.problemsWindow())
+        window.problemsWindow()->hide();
+    window.findChild<QWidget*>(QStringLiteral("NoticeWindow"))->hide();
+    shoot(QStringLiteral("8-state-panel-failing.png"));
 
     // The history.
     window.showHistory();

@@ -304,6 +304,11 @@ void JobWatcher::watch(const WatchedJob& job)
     m_jobs.append(tracked);
 }
 
+void JobWatcher::forget(const QString& title)
+{
+    m_jobs.removeIf([&title](const Tracked& t) { return t.job.title == title; });
+}
+
 QList<JobProblem> JobWatcher::poll(const QDateTime& now)
 {
     // The jobs whose state can still change, asked all at once.

@@ -77,6 +77,9 @@ public:
     static constexpr int kEndedKeptSeconds = 10 * 60;
 
     void watch(const WatchedJob& job);
+    // Stops following the jobs of that title: cancelled on purpose, they
+    // are no problem.
+    void forget(const QString& title);
 
     // Asks the print system about every watched job and returns the problems
     // now. Completed jobs are dropped.

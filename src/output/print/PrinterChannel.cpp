@@ -1,5 +1,7 @@
 #include "output/print/PrinterChannel.h"
 
+#include <QSet>
+
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -606,6 +608,61 @@ JobWithdrawal withdrawJob(
         if (const auto done = settled(now.state))
             return *done;
     fail(QStringLiteral("O sistema de impressão não cancelou o trabalho %1: %2").arg(look.id).arg(refusal));
+}
+
+QList<PrintJobFacts> jobsTitled(const QStringList& titles)
+{
+    QSet<QByteArray> wanted;
+    for (const QString& title : titles)
+        wanted.insert(title.toUtf8());
+    cups_job_t* jobs = nullptr;
+    const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, nullptr, 0, CUPS_WHICHJOBS_ALL);
+    if (count < 0)
+        fail(QStringLiteral("Não foi possível consultar os trabalhos de impressão: %1").arg(cupsError()));
+    QList<PrintJobFacts> found;
+    for (int i = 0; i < count; ++i) {
+        const cups_job_t& job = jobs[i];
+        if (!job.title || !wanted.contains(QByteArray(job.title)))
+            continue;
+        PrintJobFacts facts;
+        facts.title = QString::fromUtf8(job.title);
+        facts.queue = job.dest ? QString::fromLocal8Bit(job.dest) : QString();
+        facts.id = job.id;
+        facts.created = QDateTime::fromSecsSinceEpoch(static_cast<qint64>(job.creation_time));
+        switch (job.state) {
+        case IPP_JSTATE_PENDING:
+            facts.state = PrintJobFacts::State::Queued;
+            break;
+        case IPP_JSTATE_HELD:
+            facts.state = PrintJobFacts::State::Held;
+            break;
+        case IPP_JSTATE_PROCESSING:
+            facts.state = PrintJobFacts::State::Printing;
+            break;
+        case IPP_JSTATE_STOPPED:
+            facts.state = PrintJobFacts::State::Stopped;
+            break;
+        case IPP_JSTATE_CANCELED:
+            facts.state = PrintJobFacts::State::Cancelled;
+            break;
+        case IPP_JSTATE_ABORTED:
+            facts.state = PrintJobFacts::State::Aborted;
+            break;
+        case IPP_JSTATE_COMPLETED:
+            facts.state = PrintJobFacts::State::Printed;
+            break;
+        }
+        found.append(facts);
+    }
+    cupsFreeJobs(count, jobs);
+    return found;
+}
+
+void cancelJob(const PrintJobFacts& job)
+{
+    const QByteArray queue = job.queue.toLocal8Bit();
+    if (cupsCancelJob2(CUPS_HTTP_DEFAULT, queue.isEmpty() ? nullptr : queue.constData(), job.id, 0) != IPP_STATUS_OK)
+        fail(QStringLiteral("O trabalho %1 de %2 não pôde ser cancelado: %3").arg(job.id).arg(job.queue, cupsError()));
 }
 
 } // namespace PrinterChannel

@@ -147,4 +147,13 @@ bool jobAccepted(const QString& printerName, const QString& title, const QDateTi
 JobWithdrawal withdrawJob(
     const QString& printerName, int jobId, const QString& title, const QDateTime& since, bool cancel = true);
 
+// Every job the print system holds or held (completed jobs while it keeps
+// their history) whose title is one of these. Throws OutputError when the
+// print system cannot be asked.
+QList<PrintJobFacts> jobsTitled(const QStringList& titles);
+
+// Cancels the job. Throws OutputError when the print system refuses (a job
+// that has already printed cannot be cancelled).
+void cancelJob(const PrintJobFacts& job);
+
 } // namespace PrinterChannel
