@@ -8,33 +8,26 @@
 // ticket goes to the destination boxes its sends name, and a box that says
 // "Informar Porta" writes to the port path field the send names.
 //
-// Adding a slot: a row in kSlots (with a row in kBoxes when it has a box of
-// its own), and its controls in MainWindow.ui under the names given here. The
-// file lines of a new box or field go after the last line of ImpPalm.INI, so
-// that the lines a file already has keep their meaning.
+// Adding a slot: a row in kSlots, and its controls in MainWindow.ui under the
+// names the row gives. The file lines of a new box or field go after the last
+// line of ImpPalm.INI, so that the lines a file already has keep their
+// meaning.
 namespace PrinterSlots {
 
-// A destination box of the settings window, numbered from 1 in table order:
-// its combo box and its line in ImpPalm.INI, and the network address of its
-// printer (shown in a group box when the box's text begins with "PS"): the
-// group box, its edit field and its line. Box 1 is the bill's.
+// A destination box of the settings window: its combo box and its line in
+// ImpPalm.INI, and the network address of its printer (shown in a group box
+// when the box's text begins with "PS"): the group box, its edit field and its
+// line. A slot without a box of its own has none (no combo box).
 struct Box {
-    const char* comboBox;
-    int line;
-    const char* addressBox;
-    const char* addressField;
-    int addressLine;
+    const char* comboBox = nullptr;
+    int line = -1;
+    const char* addressBox = nullptr;
+    const char* addressField = nullptr;
+    int addressLine = -1;
 };
 
-inline constexpr Box kBoxes[] = {
-    { "ComboBox1", 0, "GroupBox1", "Edit23", 8 }, // "Impressora Fechar Cupom", the bill
-    { "ComboBox2", 1, "GroupBox2", "Edit24", 9 }, // "Impressora B Cozinha (1)"
-    { "ComboBox3", 4, "GroupBox3", "Edit25", 10 }, // "Impressora B Cozinha (2)"
-    { "ComboBox4", 5, "GroupBox4", "Edit26", 11 }, // "Impressora B Cozinha (3)"
-    { "ComboBox5", 6, "GroupBox5", "Edit27", 12 }, // "Impressora B Cozinha (4)"
-};
-
-inline constexpr int kBoxCount = static_cast<int>(std::size(kBoxes));
+// Box 1, "Impressora Fechar Cupom": the bill's.
+inline constexpr Box kBillDestination = { "ComboBox1", 0, "GroupBox1", "Edit23", 8 };
 inline constexpr int kBillBox = 1;
 
 // One send of a slot's ticket: the destination box it goes to, and the slot
@@ -45,28 +38,62 @@ struct Send {
 };
 
 // A slot, numbered from 0 in table order: the port path field of its own on
-// the port panel ("Imp n") and its line, when it has one, and where its
-// tickets go, in order: at most two sends (the journal's DEST1 and DEST2),
-// the first unused ones with box 0. A slot without sends takes the tablets'
-// items into the suite and prints nothing.
+// the port panel ("Imp n") and its line, when it has one; the destination box
+// of its own, when it has one (boxes are numbered from 2 in slot order, after
+// the bill's); and where its tickets go, in order: at most two sends (the
+// journal's DEST1 and DEST2), the unused ones with box 0. A slot without sends
+// takes the tablets' items into the suite and prints nothing.
 struct Slot {
     const char* portField = nullptr;
     int portLine = -1;
+    Box box {};
     std::array<Send, 2> sends {};
 };
 
 inline constexpr Slot kSlots[] = {
-    { "Edit29", 14, {} }, // "Imp 0": no ticket
-    { "Edit30", 15, { { { 2, 1 } } } }, // "Imp 1"
-    { "Edit31", 16, { { { 3, 2 } } } }, // "Imp 2"
-    { "Edit32", 17, { { { 4, 3 } } } }, // "Imp 3"
-    { "Edit33", 18, { { { 5, 4 } } } }, // "Imp 4"
-    { nullptr, -1, { { { 2, 1 }, { 3, 2 } } } }, // the first kitchen printer, then the second
+    // 0, "Imp 0": no ticket
+    { "Edit29", 14, {}, {} },
+    // 1, "Imp 1", "Impressora B Cozinha (1)"
+    { "Edit30", 15, { "ComboBox2", 1, "GroupBox2", "Edit24", 9 }, { { { 2, 1 } } } },
+    // 2, "Imp 2", "Impressora B Cozinha (2)"
+    { "Edit31", 16, { "ComboBox3", 4, "GroupBox3", "Edit25", 10 }, { { { 3, 2 } } } },
+    // 3, "Imp 3", "Impressora B Cozinha (3)"
+    { "Edit32", 17, { "ComboBox4", 5, "GroupBox4", "Edit26", 11 }, { { { 4, 3 } } } },
+    // 4, "Imp 4", "Impressora B Cozinha (4)"
+    { "Edit33", 18, { "ComboBox5", 6, "GroupBox5", "Edit27", 12 }, { { { 5, 4 } } } },
+    // 5: the first kitchen printer with slot 1's port path, then the second with slot 2's
+    { nullptr, -1, {}, { { { 2, 1 }, { 3, 2 } } } },
 };
 
 inline constexpr int kSlotCount = static_cast<int>(std::size(kSlots));
 inline constexpr int kFirstSlot = 0;
 inline constexpr int kLastSlot = kSlotCount - 1;
+
+constexpr int countBoxes()
+{
+    int count = 1; // the bill's
+    for (const Slot& slot : kSlots)
+        if (slot.box.comboBox)
+            ++count;
+    return count;
+}
+
+inline constexpr int kBoxCount = countBoxes();
+
+// The destination boxes, 1 to kBoxCount, at index box - 1: the bill's, then
+// the slots' own in slot order.
+constexpr std::array<Box, kBoxCount> listBoxes()
+{
+    std::array<Box, kBoxCount> boxes {};
+    boxes[0] = kBillDestination;
+    int next = 1;
+    for (const Slot& slot : kSlots)
+        if (slot.box.comboBox)
+            boxes[next++] = slot.box;
+    return boxes;
+}
+
+inline constexpr std::array<Box, kBoxCount> kBoxes = listBoxes();
 
 constexpr bool isSlot(int slot)
 {
