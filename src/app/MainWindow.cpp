@@ -1,7 +1,5 @@
 #include "app/MainWindow.h"
 
-#include <array>
-
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
@@ -31,6 +29,7 @@
 #include "app/HistoryDialog.h"
 #include "app/JobNotices.h"
 #include "app/ProblemsWindow.h"
+#include "app/SlotControls.h"
 #include "app/StuckRowsDialog.h"
 #include "config/DestinationWords.h"
 #include "config/EstablishmentName.h"
@@ -128,12 +127,22 @@ TFormPalms::TFormPalms(QWidget* parent)
 {
     m_boxPrinters.resize(PrinterSettings::kDestinationBoxes);
     m_ui->setupUi(this);
+    // A control the printer slots' table names and the form lacks is left
+    // out wherever it would be used: the window still opens, and the log
+    // names it.
+    m_slotControls = std::make_unique<SlotControls>(*this);
+    for (const QString& missing : m_slotControls->missing()) {
+        qWarning("TFormPalms: the form has no control %s", qPrintable(missing));
+        note(LogKind::kError, QStringLiteral("controle ausente da janela: ") + missing);
+    }
     applyDesignedLook();
     createTimers();
 
     m_ui->ClientArea->installEventFilter(this);
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box) {
         QComboBox* combo = destinationBox(box);
+        if (!combo)
+            continue;
         // Typed text stays as typed: no completion, no case-blind matching on
         // Enter (nor is anything added to the list, as the design says).
         combo->setCompleter(nullptr);
@@ -221,7 +230,8 @@ void TFormPalms::applyDesignedLook()
     // The address boxes' style sheet paints their whole background, rounded
     // border included, not only the frame.
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
-        addressBox(box)->setAttribute(Qt::WA_StyledBackground);
+        if (QGroupBox* group = addressBox(box))
+            group->setAttribute(Qt::WA_StyledBackground);
     m_ui->BitBtn1->setIcon(style()->standardIcon(QStyle::SP_DialogCloseButton));
 }
 
@@ -247,30 +257,27 @@ void TFormPalms::createTimers()
 
 QComboBox* TFormPalms::destinationBox(int box) const
 {
-    const std::array<QComboBox*, PrinterSettings::kDestinationBoxes> boxes
-        = { m_ui->ComboBox1, m_ui->ComboBox2, m_ui->ComboBox3, m_ui->ComboBox4, m_ui->ComboBox5 };
-    return box >= 1 && box <= static_cast<int>(boxes.size()) ? boxes[box - 1] : nullptr;
+    return m_slotControls->destinationBox(box);
+}
+
+QStringList TFormPalms::missingSlotControls() const
+{
+    return m_slotControls->missing();
 }
 
 QGroupBox* TFormPalms::addressBox(int box) const
 {
-    const std::array<QGroupBox*, PrinterSettings::kPrinterAddresses> boxes
-        = { m_ui->GroupBox1, m_ui->GroupBox2, m_ui->GroupBox3, m_ui->GroupBox4, m_ui->GroupBox5 };
-    return box >= 1 && box <= static_cast<int>(boxes.size()) ? boxes[box - 1] : nullptr;
+    return m_slotControls->addressBox(box);
 }
 
 QLineEdit* TFormPalms::addressField(int printer) const
 {
-    const std::array<QLineEdit*, PrinterSettings::kPrinterAddresses> fields
-        = { m_ui->Edit23, m_ui->Edit24, m_ui->Edit25, m_ui->Edit26, m_ui->Edit27 };
-    return printer >= 0 && printer < static_cast<int>(fields.size()) ? fields[printer] : nullptr;
+    return m_slotControls->addressField(printer + 1);
 }
 
 QLineEdit* TFormPalms::portField(int slot) const
 {
-    const std::array<QLineEdit*, PrinterSettings::kPortPaths> fields
-        = { m_ui->Edit29, m_ui->Edit30, m_ui->Edit31, m_ui->Edit32, m_ui->Edit33 };
-    return slot >= 0 && slot < static_cast<int>(fields.size()) ? fields[slot] : nullptr;
+    return m_slotControls->portField(slot);
 }
 
 QButtonGroup* TFormPalms::radioButtons(int group) const
@@ -347,7 +354,8 @@ void TFormPalms::FormCreate(DatabaseStartup& startup)
         startup.openSuiteDatabase();
         noteSuiteDatabase(startup.address());
         for (int slot = 0; slot < PrinterSettings::kPortPaths; ++slot)
-            portField(slot)->clear();
+            if (QLineEdit* field = portField(slot))
+                field->clear();
         startup.createSwitchTables();
         AppTitle::set(QStringLiteral("Interface Zelbor Tablet"));
         fillDestinationLists();
@@ -405,6 +413,8 @@ void TFormPalms::fillDestinationLists()
     const QStringList printers = m_printerList.names();
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box) {
         QComboBox* combo = destinationBox(box);
+        if (!combo)
+            continue;
         combo->addItems(printers);
         m_boxPrinters[box - 1] = printers;
         combo->addItem(DestinationWords::kPort);
@@ -430,7 +440,7 @@ void TFormPalms::refreshPrinters()
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box) {
         QComboBox* combo = destinationBox(box);
         // Not under the operator's open list: the next refresh does it.
-        if (m_boxPrinters[box - 1] != printers && !combo->view()->isVisible())
+        if (combo && m_boxPrinters[box - 1] != printers && !combo->view()->isVisible())
             setPrinterEntries(box, printers);
     }
     if (m_historyDialog)
@@ -469,31 +479,38 @@ void TFormPalms::loadPrinterSettings()
 void TFormPalms::showPrinterSettings(const PrinterSettings& settings)
 {
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
-        destinationBox(box)->setEditText(settings.destination(box));
+        if (QComboBox* combo = destinationBox(box))
+            combo->setEditText(settings.destination(box));
     // A feed count that is no whole number leaves the field as it is.
     if (settings.feedLineCount())
         m_ui->Edit22->setText(settings.feedLines);
     m_ui->CheckBox1->setChecked(settings.groupItems);
     for (int printer = 0; printer < PrinterSettings::kPrinterAddresses; ++printer)
-        addressField(printer)->setText(TrimText(settings.printerAddresses[printer]));
+        if (QLineEdit* field = addressField(printer))
+            field->setText(TrimText(settings.printerAddresses[printer]));
     m_ui->Edit28->setText(TrimText(settings.kitchenFontSize));
     for (int slot = 0; slot < PrinterSettings::kPortPaths; ++slot)
-        portField(slot)->setText(TrimText(settings.portPaths[slot]));
+        if (QLineEdit* field = portField(slot))
+            field->setText(TrimText(settings.portPaths[slot]));
 }
 
-// The fields as they stand, blanks included.
+// The fields as they stand, blanks included. A value whose control the form
+// lacks keeps the line last read, so saving does not blank it.
 PrinterSettings TFormPalms::printerSettingsOfFields() const
 {
-    PrinterSettings settings;
+    PrinterSettings settings = PrinterSettings::fromLines(m_printerSettings.lines());
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
-        settings.destination(box) = destinationBox(box)->currentText();
+        if (const QComboBox* combo = destinationBox(box))
+            settings.destination(box) = combo->currentText();
     settings.feedLines = m_ui->Edit22->text();
     settings.groupItems = m_ui->CheckBox1->isChecked();
     for (int printer = 0; printer < PrinterSettings::kPrinterAddresses; ++printer)
-        settings.printerAddresses[printer] = addressField(printer)->text();
+        if (const QLineEdit* field = addressField(printer))
+            settings.printerAddresses[printer] = field->text();
     settings.kitchenFontSize = m_ui->Edit28->text();
     for (int slot = 0; slot < PrinterSettings::kPortPaths; ++slot)
-        settings.portPaths[slot] = portField(slot)->text();
+        if (const QLineEdit* field = portField(slot))
+            settings.portPaths[slot] = field->text();
     return settings;
 }
 
@@ -587,7 +604,9 @@ void TFormPalms::ComboBoxExit(int box)
 void TFormPalms::Timer1Timer()
 {
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
-        addressBox(box)->setVisible(destinationBox(box)->currentText().startsWith(QLatin1String("PS")));
+        if (QGroupBox* group = addressBox(box))
+            if (const QComboBox* combo = destinationBox(box))
+                group->setVisible(combo->currentText().startsWith(QLatin1String("PS")));
 }
 
 // ---------------------------------------------------------------------------
@@ -612,7 +631,8 @@ void TFormPalms::Button3Click()
     }
     m_ui->Panel1->hide();
     for (int box = 1; box <= PrinterSettings::kDestinationBoxes; ++box)
-        addressBox(box)->hide();
+        if (QGroupBox* group = addressBox(box))
+            group->hide();
     Timer1->stop();
 
     if (!ReadWholeNumber(m_ui->Edit22->text()))

@@ -38,6 +38,7 @@ class QListWidget;
 class QLabel;
 class QTimer;
 class RelayCycle;
+class SlotControls;
 class StuckRowsDialog;
 class Switches;
 struct Databases;
@@ -104,8 +105,13 @@ public:
     // The lines of the document being produced and their font.
     PrintDocument& printBuffer() { return m_printBuffer; }
 
-    // Destination box 1 to 5: ComboBox1 (the bill) to ComboBox5.
+    // Destination box 1 to 5: ComboBox1 (the bill) to ComboBox5, as the
+    // printer slots' table names them; null outside the table or for a
+    // control the form lacks.
     QComboBox* destinationBox(int box) const;
+    // The controls the printer slots' table names and the form lacks; each
+    // is skipped (and told in the log when the window is built).
+    QStringList missingSlotControls() const;
 
     // LiveSettings.
     QString destinationText(int box) const override; // ComboBox1 .. ComboBox5
@@ -225,7 +231,7 @@ private:
     void setRadioIndex(int group, int index);
     void writeSwitch(int group);
     QButtonGroup* radioButtons(int group) const;
-    QLineEdit* addressField(int printer) const; // Edit23 .. Edit27, printers 0 to 4
+    QLineEdit* addressField(int printer) const; // Edit23 .. Edit27, printers 0 to 4 (boxes 1 to 5)
     QGroupBox* addressBox(int box) const; // GroupBox1 .. GroupBox5, boxes 1 to 5
     QLineEdit* portField(int slot) const; // Edit29 .. Edit33, slots 0 to 4
     void layoutBars();
@@ -244,6 +250,7 @@ private:
     static QString errorText(const std::exception& error);
 
     std::unique_ptr<Ui::TFormPalms> m_ui;
+    std::unique_ptr<SlotControls> m_slotControls; // the printer slots' controls, by name
     QTimer* Timer1 = nullptr; // address boxes refresh, 400 ms
     QTimer* Timer2 = nullptr; // relay, 2000 ms
     QTimer* Timer3 = nullptr; // start, 2000 ms, once

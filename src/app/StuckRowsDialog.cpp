@@ -6,6 +6,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "config/PrinterSlots.h"
+
 namespace {
 
 enum Column { Id, Table, Waiter, Slot, Item, Reason, ColumnCount };
@@ -53,7 +55,8 @@ void StuckRowsDialog::setRows(const QList<StuckRow>& rows)
             ? QStringLiteral("Todas as linhas da fila dos tablets podem ser enviadas.")
             : QStringLiteral(
                 "Estas linhas da fila dos tablets não combinam com nenhuma conta aberta, garçom ou "
-                "impressora (0 a 5) e ficarão na fila até serem corrigidas:"));
+                "impressora (%1) e ficarão na fila até serem corrigidas:")
+                  .arg(QLatin1String(PrinterSlots::kRangeWords.data())));
 }
 
 QStringList StuckRowsDialog::lines() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/PrinterSlots.h"
+
 #include <array>
 #include <optional>
 
@@ -14,12 +16,14 @@
 //              before it is cancelled and the ticket goes to the slot's
 //              fallback printer;
 //   lines 1-5  the fallback printer of kitchen slots 1 to 5 (an installed
-//              print queue); empty: the slot has none.
+//              print queue); empty: the slot has none. The slots follow the
+//              printer slots' table: a slot added there gets a line here.
 // A missing file, or an empty line, means no fallback: tickets stay where
 // their slot sends them, as without the file.
 struct FallbackSettings {
-    static constexpr int kFirstSlot = 1;
-    static constexpr int kLastSlot = 5;
+    // Slot 0 prints nowhere, so it has no fallback.
+    static constexpr int kFirstSlot = PrinterSlots::kFirstSlot + 1;
+    static constexpr int kLastSlot = PrinterSlots::kLastSlot;
     static constexpr int kSlots = kLastSlot - kFirstSlot + 1;
     static constexpr int kLineCount = 1 + kSlots;
     static constexpr int kDefaultSeconds = 60;

@@ -6,14 +6,34 @@
 
 namespace {
 
-// Where each value sits in the file.
-constexpr int kBillDestinationLine = 0;
-constexpr int kKitchenDestinationLines[] = { 1, 4, 5, 6 }; // boxes 2 to 5
-constexpr int kFeedLines[] = { 2, 3 }; // the same count twice; the second wins on reading
-constexpr int kGroupItemsLine = 7;
-constexpr int kFirstAddressLine = 8;
-constexpr int kFontSizeLine = 13;
-constexpr int kFirstPortLine = 14;
+constexpr auto& kFeedLines = PrinterSettingsLines::kFeed;
+constexpr int kGroupItemsLine = PrinterSettingsLines::kGroupItems;
+constexpr int kFontSizeLine = PrinterSettingsLines::kFontSize;
+
+// Every line of the file holds one value, and every value has a line of its
+// own: a table row that reused a line would overwrite another value on
+// saving, and a gap would be written as an empty line nobody reads.
+constexpr bool EachLineHoldsOneValue()
+{
+    int uses[PrinterSettings::kLineCount] = {};
+    for (int line : PrinterSettingsLines::kFeed)
+        ++uses[line];
+    ++uses[PrinterSettingsLines::kGroupItems];
+    ++uses[PrinterSettingsLines::kFontSize];
+    for (const PrinterSlots::Box& box : PrinterSlots::kBoxes) {
+        ++uses[box.line];
+        ++uses[box.addressLine];
+    }
+    for (const PrinterSlots::Slot& slot : PrinterSlots::kSlots)
+        if (slot.portLine >= 0)
+            ++uses[slot.portLine];
+    for (int count : uses)
+        if (count != 1)
+            return false;
+    return true;
+}
+static_assert(
+    EachLineHoldsOneValue(), "the printer slots' table and the fixed lines share ImpPalm.INI's lines");
 
 const QString kYes = QStringLiteral("S");
 const QString kNo = QStringLiteral("N");
@@ -72,35 +92,35 @@ std::optional<int> ReadPointSize(
 PrinterSettings PrinterSettings::fromLines(const LineList& lines)
 {
     PrinterSettings s;
-    s.destinations[0] = lines.line(kBillDestinationLine);
-    for (int i = 0; i < 4; ++i)
-        s.destinations[i + 1] = lines.line(kKitchenDestinationLines[i]);
+    for (int i = 0; i < kDestinationBoxes; ++i)
+        s.destinations[i] = lines.line(PrinterSlots::kBoxes[i].line);
     for (int line : kFeedLines)
         if (const std::optional<int> feed = ReadWholeNumber(lines.line(line)))
             s.feedLines = QString::number(*feed);
     s.groupItems = lines.line(kGroupItemsLine) == kYes;
     for (int i = 0; i < kPrinterAddresses; ++i)
-        s.printerAddresses[i] = lines.line(kFirstAddressLine + i);
+        s.printerAddresses[i] = lines.line(PrinterSlots::kBoxes[i].addressLine);
     s.kitchenFontSize = lines.line(kFontSizeLine);
-    for (int i = 0; i < kPortPaths; ++i)
-        s.portPaths[i] = lines.line(kFirstPortLine + i);
+    for (int slot = 0; slot < kPortPaths; ++slot)
+        if (PrinterSlots::hasPortField(slot))
+            s.portPaths[slot] = lines.line(PrinterSlots::kSlots[slot].portLine);
     return s;
 }
 
 void PrinterSettings::toLines(LineList& lines) const
 {
     QString out[kLineCount];
-    out[kBillDestinationLine] = destinations[0];
-    for (int i = 0; i < 4; ++i)
-        out[kKitchenDestinationLines[i]] = destinations[i + 1];
+    for (int i = 0; i < kDestinationBoxes; ++i)
+        out[PrinterSlots::kBoxes[i].line] = destinations[i];
     for (int line : kFeedLines)
         out[line] = feedLines;
     out[kGroupItemsLine] = groupItems ? kYes : kNo;
     for (int i = 0; i < kPrinterAddresses; ++i)
-        out[kFirstAddressLine + i] = printerAddresses[i];
+        out[PrinterSlots::kBoxes[i].addressLine] = printerAddresses[i];
     out[kFontSizeLine] = kitchenFontSize;
-    for (int i = 0; i < kPortPaths; ++i)
-        out[kFirstPortLine + i] = portPaths[i];
+    for (int slot = 0; slot < kPortPaths; ++slot)
+        if (PrinterSlots::hasPortField(slot))
+            out[PrinterSlots::kSlots[slot].portLine] = portPaths[slot];
     lines.clear();
     for (const QString& line : out)
         lines.add(line);

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
 #include <QString>
 
 #include "config/LineList.h"
+#include "config/PrinterSlots.h"
 
 // Point sizes a printed or previewed document is drawn in. A size outside
 // this range prints as blank pages or as a few huge letters, so a settings
@@ -20,19 +22,43 @@ inline constexpr int kMaxPointSize = 72;
 std::optional<int> ReadPointSize(
     const QString& text, const QString& fileName, int index, int fallback, const SettingsNotice& notice = {});
 
+// The lines of ImpPalm.INI that hold no destination box, address or port path.
+namespace PrinterSettingsLines {
+
+inline constexpr int kFeed[] = { 2, 3 }; // the same count twice; the second wins on reading
+inline constexpr int kGroupItems = 7;
+inline constexpr int kFontSize = 13;
+
+// Every line the file has: one past the last line any value sits on.
+constexpr int count()
+{
+    int last = std::max({ kFeed[0], kFeed[1], kGroupItems, kFontSize });
+    for (const PrinterSlots::Box& box : PrinterSlots::kBoxes)
+        last = std::max({ last, box.line, box.addressLine });
+    for (const PrinterSlots::Slot& slot : PrinterSlots::kSlots)
+        last = std::max(last, slot.portLine);
+    return last + 1;
+}
+
+} // namespace PrinterSettingsLines
+
 // The printer settings file (ImpPalm.INI) as named fields. The file has 19
-// lines, each value on a fixed line; this type alone knows which. Every field
-// holds its line as read (blanks included): the window trims what it shows,
-// the relay converts what it uses.
+// lines, each value on a fixed line; this type alone knows which, the lines of
+// the destination boxes, their network addresses and the slots' port paths as
+// the printer slots' table (PrinterSlots.h) gives them. Every field holds its
+// line as read (blanks included): the window trims what it shows, the relay
+// converts what it uses.
 //
 // Destination boxes are numbered 1 to 5: box 1 is the bill ("Impressora
 // Fechar Cupom"), boxes 2 to 5 the kitchen printers 1 to 4.
 struct PrinterSettings {
-    static constexpr int kLineCount = 19;
-    static constexpr int kDestinationBoxes = 5;
-    static constexpr int kBillBox = 1;
-    static constexpr int kPrinterAddresses = 5; // network addresses of printers 0 to 4
-    static constexpr int kPortPaths = 5; // port paths of kitchen slots 0 to 4
+    static constexpr int kLineCount = PrinterSettingsLines::count();
+    static constexpr int kDestinationBoxes = PrinterSlots::kBoxCount;
+    static constexpr int kBillBox = PrinterSlots::kBillBox;
+    static constexpr int kPrinterAddresses = PrinterSlots::kBoxCount; // of printers 0 to 4, one per box
+    // Port paths by slot; a slot without a port path field of its own keeps
+    // its entry empty, on no line.
+    static constexpr int kPortPaths = PrinterSlots::kSlotCount;
     static constexpr int kDefaultFeedLines = 7; // the window's starting feed count
     static constexpr int kDefaultFontSize = 8; // the window's starting font size
     static constexpr int kFallbackKitchenFontSize = 7; // a ticket's size when the line is no number
@@ -44,7 +70,7 @@ struct PrinterSettings {
     bool groupItems = false; // "Agrupar itens"
     std::array<QString, kPrinterAddresses> printerAddresses;
     QString kitchenFontSize; // point size of kitchen tickets
-    std::array<QString, kPortPaths> portPaths;
+    std::array<QString, kPortPaths> portPaths; // slot 0 .. slot 5
 
     // The fields of a file's lines; a line beyond the end reads as empty.
     static PrinterSettings fromLines(const LineList& lines);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/PrinterSlots.h"
+
 // Every table, column, generator and coded value the system touches, named in
 // one place, for the statement builders and for the code that reads fields.
 //
@@ -132,8 +134,9 @@ inline constexpr const char* kKitchenPending = "9"; // interface mesa.COZINHA: i
 inline constexpr const char* kCloseRequest = "7"; // interface mesa.COZINHA: close-account request
 inline constexpr const char* kTransferred = "EXCLUIR"; // interface mesa.mesa: copied, to be deleted
 inline constexpr const char* kNoComplement = "** Sem complemento **"; // interface mesa.Texto
-inline constexpr int kFirstSlot = 0; // interface mesa.imp "0" to "5"
-inline constexpr int kLastSlot = 5;
+// interface mesa.imp: a printer slot as one digit, "0" to "5" (PrinterSlots.h)
+inline constexpr int kFirstSlot = PrinterSlots::kFirstSlot;
+inline constexpr int kLastSlot = PrinterSlots::kLastSlot;
 inline constexpr int kBillProduced = 1; // suite CabMesa.STATUS
 inline constexpr const char* kSwitchOn = "S"; // FECHAR / PROMOCAO
 inline constexpr const char* kSwitchOff = "N";

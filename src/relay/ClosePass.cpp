@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "config/PrinterSlots.h"
 #include "db/Databases.h"
 #include "db/DbError.h"
 #include "db/Schema.h"
@@ -29,8 +30,7 @@ QString col(const char* name)
     return QString::fromLatin1(name);
 }
 
-// The bill's destination box.
-constexpr int kBillBox = 1;
+constexpr int kBillBox = PrinterSlots::kBillBox;
 
 bool isLockConflict(const std::exception& e)
 {

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "config/PrinterSlots.h"
 #include "db/DbError.h"
 #include "output/OutputChannels.h"
 #include "config/FallbackSettings.h"
@@ -12,15 +13,6 @@
 #include "relay/RelayContext.h"
 #include "relay/RelayNotices.h"
 
-namespace {
-
-// Destination boxes 1 to 5 and port paths of slots 0 to 4.
-constexpr int kFirstBox = 1;
-constexpr int kLastBox = 5;
-constexpr int kPortPaths = 5;
-
-} // namespace
-
 bool MayHavePartlyHappened(const std::exception& error)
 {
     return dynamic_cast<const OutputInDoubt*>(&error) != nullptr;
@@ -30,7 +22,7 @@ bool EntrySender::namedNow(const Destination& destination, const QString& portPa
 {
     switch (destination.kind) {
     case Destination::Kind::Printer:
-        for (int box = kFirstBox; box <= kLastBox; ++box) {
+        for (int box = 1; box <= PrinterSlots::kBoxCount; ++box) {
             const Destination d = Destination::parse(m_ctx.settings.destinationText(box), use);
             if (d.kind == Destination::Kind::Printer && d.text.compare(destination.text, Qt::CaseInsensitive) == 0)
                 return true;
@@ -42,8 +34,9 @@ bool EntrySender::namedNow(const Destination& destination, const QString& portPa
         }
         return false;
     case Destination::Kind::Port:
-        for (int slot = 0; slot < kPortPaths; ++slot)
-            if (!portPath.isEmpty() && m_ctx.settings.portPath(slot) == portPath)
+        for (int slot = PrinterSlots::kFirstSlot; slot <= PrinterSlots::kLastSlot; ++slot)
+            if (PrinterSlots::hasPortField(slot) && !portPath.isEmpty()
+                && m_ctx.settings.portPath(slot) == portPath)
                 return true;
         return false;
     default:

@@ -5,6 +5,7 @@
 
 #include "config/DestinationWords.h"
 #include "config/LineList.h"
+#include "config/PrinterSlots.h"
 #include "config/SettingsFolder.h"
 #include "db/Batch.h"
 #include "db/Databases.h"
@@ -28,10 +29,6 @@ namespace {
 
 constexpr int kFirstSlot = Schema::Codes::kFirstSlot;
 constexpr int kLastSlot = Schema::Codes::kLastSlot;
-// Slot 5 prints on the first kitchen printer and then on the second.
-constexpr int kDoubleSlot = 5;
-// The kitchen boxes are destination boxes 2 to 5, for slots 1 to 4.
-constexpr int kFirstKitchenBox = 2;
 // Ids listed in one statement at most (the server takes 1500 values).
 constexpr int kListBatch = 1000;
 // Queue rows marked by one statement.
@@ -392,17 +389,22 @@ bool KitchenPass::keeps(const PendingMap& pending, const QString& key, int slot,
 // ---------------------------------------------------------------------------
 // Claim: tickets built, suite ids drawn, all recorded before anything leaves.
 
+// Where the printer slots' table sends a slot's ticket, as the boxes and port
+// path fields read now. A slot without sends (slot 0, or one the table does
+// not know) has one send to "Nao Imprimir", done from the start: its items go
+// into the suite and nothing is printed.
 QList<RelayJournal::Send> KitchenPass::sendsOf(int slot) const
 {
-    if (slot == kFirstSlot)
+    const int count = PrinterSlots::isSlot(slot) ? PrinterSlots::sendCount(PrinterSlots::kSlots[slot]) : 0;
+    if (count == 0)
         return { RelayJournal::Send { DestinationWords::kNone, QString(), true } };
-    if (slot == kDoubleSlot)
-        return { RelayJournal::Send {
-                     m_ctx.settings.destinationText(kFirstKitchenBox), m_ctx.settings.portPath(1) },
-            RelayJournal::Send {
-                m_ctx.settings.destinationText(kFirstKitchenBox + 1), m_ctx.settings.portPath(2) } };
-    return { RelayJournal::Send {
-        m_ctx.settings.destinationText(kFirstKitchenBox + slot - 1), m_ctx.settings.portPath(slot) } };
+    QList<RelayJournal::Send> sends;
+    for (int i = 0; i < count; ++i) {
+        const PrinterSlots::Send& send = PrinterSlots::kSlots[slot].sends[i];
+        sends.append(RelayJournal::Send {
+            m_ctx.settings.destinationText(send.box), m_ctx.settings.portPath(send.portOf) });
+    }
+    return sends;
 }
 
 void KitchenPass::claim()

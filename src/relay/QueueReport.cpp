@@ -6,6 +6,7 @@
 
 #include <QSet>
 
+#include "config/PrinterSlots.h"
 #include "db/Databases.h"
 #include "db/Query.h"
 #include "db/Schema.h"
@@ -35,8 +36,8 @@ bool isPlainInteger(const QString& text)
 bool isSlot(const QString& imp)
 {
     const QString value = withoutTrailingBlanks(imp);
-    return value.size() == 1 && value.at(0) >= QLatin1Char('0')
-        && value.at(0).unicode() <= '0' + Schema::Codes::kLastSlot;
+    return value.size() == 1 && value.at(0).unicode() >= '0' + PrinterSlots::kFirstSlot
+        && value.at(0).unicode() <= '0' + PrinterSlots::kLastSlot;
 }
 
 } // namespace
@@ -49,7 +50,7 @@ QString StuckReasonText(StuckReason reason)
     case StuckReason::UnknownWaiter:
         return QStringLiteral("garçom não cadastrado");
     case StuckReason::BadSlot:
-        return QStringLiteral("impressora fora de 0 a 5");
+        return QStringLiteral("impressora fora de %1").arg(QLatin1String(PrinterSlots::kRangeWords.data()));
     case StuckReason::SuiteRefusesValue:
         return SuiteRefusal(std::numeric_limits<double>::infinity(), 0);
     case StuckReason::SuiteRefusesQuantity:

@@ -29,7 +29,7 @@ struct QueueRow {
 enum class StuckReason {
     UnknownTable, // its mesa is no open account's table key
     UnknownWaiter, // its vend is no waiter's codigo
-    BadSlot, // its imp is not one of 0 to 5
+    BadSlot, // its imp is no printer slot, 0 to 5
     SuiteRefusesValue, // its price is out of what the suite holds
     SuiteRefusesQuantity, // its quantity is out of what the suite holds
 };
@@ -57,7 +57,7 @@ struct QueueFigures {
 
 // Sorts the queue rows with the walk's matching rules: a kitchen row (COZINHA
 // '9') is relayed when its mesa equals the table key of an open account, its
-// imp is one of '0' to '5' and its vend equals the codigo of a waiter that has
+// imp is a printer slot, '0' to '5', and its vend equals the codigo of a waiter that has
 // one. Values compare as the server compares them: trailing blanks do not
 // count, and a waiter code compares with vend as a whole number when both
 // read as one. Rows already marked as transferred (mesa 'EXCLUIR') wait only

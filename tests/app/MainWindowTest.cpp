@@ -25,6 +25,7 @@
 #include "app/AppTitle.h"
 #include "app/AquaLightSlate.h"
 #include "app/MainWindow.h"
+#include "config/PrinterSlots.h"
 #include "config/SettingsFolder.h"
 #include "db/Databases.h"
 #include "support/TestDatabases.h"
@@ -790,13 +791,58 @@ TEST_F(MainWindowLayoutTest, BoxesAndSlotsOutsideTheDesignReadAsNothing)
     const LiveSettings& live = w;
     EXPECT_EQ(w.destinationBox(1), c.ComboBox1);
     EXPECT_EQ(w.destinationBox(5), c.ComboBox5);
-    for (int box : { 0, 6, -1 }) {
+    for (int box : { 0, PrinterSlots::kBoxCount + 1, -1 }) {
         EXPECT_EQ(w.destinationBox(box), nullptr) << box;
         EXPECT_EQ(live.destinationText(box), QString()) << box;
     }
-    for (int slot : { -1, 5 })
+    // Slot 5 prints through the boxes and port paths of slots 1 and 2 and
+    // has no port path field of its own.
+    for (int slot : { -1, 5, PrinterSlots::kSlotCount })
         EXPECT_EQ(live.portPath(slot), QString()) << slot;
     EXPECT_EQ(live.portPath(0), QStringLiteral("Edit29")); // the design text until start
+}
+
+// The window finds the printer slots' controls by the names the table gives:
+// the form must have each, of the kind the table says.
+TEST_F(MainWindowLayoutTest, TheFormHasEveryControlThePrinterSlotsTableNames)
+{
+    TFormPalms& w = window();
+    EXPECT_EQ(w.missingSlotControls(), QStringList());
+    for (int box = 1; box <= PrinterSlots::kBoxCount; ++box) {
+        ASSERT_NE(w.destinationBox(box), nullptr) << box;
+        EXPECT_EQ(w.destinationBox(box)->objectName(), QLatin1String(PrinterSlots::box(box).comboBox));
+    }
+}
+
+// A control gone from the form (a form behind the table) is skipped: the
+// address boxes are refreshed and hidden, the fields shown and saved, and the
+// line of the missing control keeps what the file held instead of being
+// blanked.
+TEST_F(MainWindowTest, AControlGoneFromTheFormIsSkippedAndItsLineKept)
+{
+    writeSettings("ImpPalm.INI",
+        "Caixa\r\nCozinha\r\n7\r\n7\r\nBar\r\nCopa\r\nFria\r\nN\r\n"
+        "a0\r\na1\r\na2\r\na3\r\na4\r\n8\r\np0\r\np1\r\np2\r\np3\r\np4\r\n");
+    TFormPalms& w = window();
+    const Controls c(w);
+    delete c.GroupBox3; // with Edit25 in it
+    delete c.Edit31;
+    const LiveSettings& live = w;
+    EXPECT_EQ(live.portPath(2), QString());
+    EXPECT_EQ(live.portPath(3), QStringLiteral("p3"));
+
+    c.ComboBox3->setEditText(QStringLiteral("PS3"));
+    c.ComboBox2->setEditText(QStringLiteral("PS2"));
+    w.Timer1Timer();
+    EXPECT_FALSE(c.GroupBox2->isHidden());
+    w.refreshPrinters();
+    c.Edit30->setText(QStringLiteral("novo p1"));
+    w.Button3Click();
+
+    EXPECT_EQ(fileLines(settingsFile("ImpPalm.INI")),
+        (QStringList { "Caixa", "PS2", "7", "7", "PS3", "Copa", "Fria", "N", "a0", "a1", "a2", "a3", "a4",
+            "8", "p0", "novo p1", "p2", "p3", "p4" }));
+    EXPECT_TRUE(c.GroupBox2->isHidden());
 }
 
 TEST_F(MainWindowTest, EstablishmentNameIsLineZeroOfItsFileAsRead)

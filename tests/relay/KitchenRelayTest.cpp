@@ -146,6 +146,37 @@ TEST_F(KitchenRelayTest, RelaysTicketsPerWaiterAndSlotAndTransfersEveryItem)
     EXPECT_TRUE(outputs.sent.isEmpty());
 }
 
+// Every slot's tickets go where they always went: slot 0 nowhere, slots 1 to
+// 4 to kitchen boxes 2 to 5 with their own port paths, slot 5 to boxes 2 and 3
+// with the port paths of slots 1 and 2.
+TEST_F(KitchenRelayTest, EachSlotSendsToItsBoxesAndPortPaths)
+{
+    for (int box = 2; box <= 5; ++box)
+        settings.boxes[box] = QStringLiteral("Informar Porta");
+    for (int slot = 0; slot <= 4; ++slot)
+        settings.ports[slot] = file(QStringLiteral("imp%1.txt").arg(slot));
+    for (int slot = 0; slot <= 5; ++slot)
+        item(slot + 1, QStringLiteral("000012"), QString::number(slot), 1, QStringLiteral("101"),
+            QStringLiteral("Item %1").arg(slot), 1);
+
+    ASSERT_TRUE(cycle.runReported()) << notices.cycleErrors.join(QLatin1Char('\n')).toStdString();
+
+    const struct {
+        int slot;
+        int port;
+    } expected[] = { { 1, 1 }, { 2, 2 }, { 3, 3 }, { 4, 4 }, { 5, 1 }, { 5, 2 } };
+    ASSERT_EQ(outputs.sent.size(), static_cast<qsizetype>(std::size(expected)));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        EXPECT_EQ(outputs.sent[i].channel, QStringLiteral("port")) << i;
+        EXPECT_EQ(outputs.sent[i].target, settings.ports[expected[i].port]) << i;
+        EXPECT_TRUE(
+            outputs.sent[i].lines.contains(padded(QStringLiteral("ITEM %1").arg(expected[i].slot), 35)))
+            << i;
+    }
+    EXPECT_TRUE(notices.failures.isEmpty());
+    EXPECT_EQ(pair.suiteRows(QStringLiteral("select * from mesa")).size(), 6);
+}
+
 TEST_F(KitchenRelayTest, TicketFontSizeComesFromThePrinterSettingsFileBeforeEveryTicket)
 {
     settings.boxes[2] = QStringLiteral("Cozinha");

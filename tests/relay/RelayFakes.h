@@ -1,23 +1,33 @@
 #pragma once
 
+#include <array>
+
 #include <QDateTime>
 #include <QList>
 #include <QStringList>
 
+#include "config/PrinterSlots.h"
 #include "output/OutputChannels.h"
 #include "output/PortFile.h"
 #include "relay/Clock.h"
 #include "relay/LiveSettings.h"
 #include "relay/RelayNotices.h"
 
-// The settings window's fields as plain values.
+// The settings window's fields as plain values, as many as the printer
+// slots' table has; a box or slot outside it reads as empty, as in the window.
 struct FakeSettings : LiveSettings {
-    QString boxes[6]; // 1..5
+    std::array<QString, PrinterSlots::kBoxCount + 1> boxes; // 1..5
     QString feed = QStringLiteral("7");
-    QString ports[5];
-    QString destinationText(int box) const override { return boxes[box]; }
+    std::array<QString, PrinterSlots::kSlotCount> ports; // slots 0..4 (5 has no field)
+    QString destinationText(int box) const override
+    {
+        return PrinterSlots::isBox(box) ? boxes[box] : QString();
+    }
     QString feedLinesText() const override { return feed; }
-    QString portPath(int slot) const override { return ports[slot]; }
+    QString portPath(int slot) const override
+    {
+        return PrinterSlots::hasPortField(slot) ? ports[slot] : QString();
+    }
 };
 
 // Records every document sent; port files are written for real so that their

@@ -65,7 +65,10 @@ TEST_F(TabletQueueTest, UnknownAccountsWaitersAndSlotsAreRefused)
     };
     EXPECT_TRUE(refused([&] { queue.order(QStringLiteral("99"), 4, 1, "1", "X", 1, 1, {}); }).contains("99"));
     EXPECT_TRUE(refused([&] { queue.order(QStringLiteral("12"), 7, 1, "1", "X", 1, 1, {}); }).contains("7"));
-    EXPECT_FALSE(refused([&] { queue.order(QStringLiteral("12"), 4, 6, "1", "X", 1, 1, {}); }).isEmpty());
+    for (int slot : { -1, 6 })
+        EXPECT_EQ(refused([&] { queue.order(QStringLiteral("12"), 4, slot, "1", "X", 1, 1, {}); }),
+            QStringLiteral("A impressora (slot) vai de 0 a 5."))
+            << slot;
     EXPECT_FALSE(refused([&] { queue.close(QStringLiteral("A7"), 2); }).isEmpty());
     EXPECT_TRUE(pair.interfaceRows(QStringLiteral("select * from mesa")).isEmpty());
 }

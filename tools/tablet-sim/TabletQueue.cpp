@@ -1,9 +1,11 @@
 #include "tablet-sim/TabletQueue.h"
 
 #include <stdexcept>
+#include <string>
 
 #include <QThread>
 
+#include "config/PrinterSlots.h"
 #include "db/Connection.h"
 #include "db/DbError.h"
 #include "db/Query.h"
@@ -62,8 +64,9 @@ int TabletQueue::order(const QString& table, int waiter, int slot, const QString
 {
     const QString account = findAccount(table);
     checkWaiter(waiter);
-    if (slot < 0 || slot > 5)
-        throw std::runtime_error("A impressora (slot) vai de 0 a 5.");
+    if (!PrinterSlots::isSlot(slot))
+        throw std::runtime_error(
+            std::string("A impressora (slot) vai de ") + PrinterSlots::kRangeWords.data() + ".");
     return insertRow(TableKey(account, m_suite.regional()), QString::number(slot), QStringLiteral("9"),
         waiter, code, name, complement.isEmpty() ? QStringLiteral("** Sem complemento **") : complement,
         quantity, price);
