@@ -196,8 +196,12 @@ void TFormPalms::start(Databases& dbs)
     m_queueReport = std::make_unique<QueueReport>(dbs, dbs.Logon.regional());
     m_journalStatistics = std::make_unique<JournalStatistics>(dbs.LogonP);
     m_switches = std::make_unique<Switches>(dbs);
-    m_establishmentName = ReadEstablishmentName();
-    DatabaseStartup startup(dbs, [this](const QString& address) { return showConnectionError(address); });
+    // Settings files refused at start-up (not a regular file, too large) are
+    // told in "Avisos" like those the relay refuses.
+    const auto refused = [this](const QString& message) { settingsProblem(message); };
+    m_establishmentName = ReadEstablishmentName(refused);
+    DatabaseStartup startup(
+        dbs, [this](const QString& address) { return showConnectionError(address); }, refused);
     FormCreate(startup);
     // The notices of the day that were not dismissed before a restart.
     if (const SupportLog* log = SupportLog::installed()) {
@@ -471,7 +475,8 @@ void TFormPalms::loadPrinterSettings()
 {
     m_ui->Edit22->setText(QString::number(PrinterSettings::kDefaultFeedLines));
     m_ui->Edit28->setText(QString::number(PrinterSettings::kDefaultFontSize));
-    if (const std::optional<PrinterSettings> settings = m_printerSettings.load())
+    if (const std::optional<PrinterSettings> settings
+        = m_printerSettings.load([this](const QString& message) { settingsProblem(message); }))
         showPrinterSettings(*settings);
     m_settingsLoaded = true;
 }

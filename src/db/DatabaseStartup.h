@@ -18,7 +18,10 @@ public:
     // true when the server answered meanwhile and is to be used after all.
     using ConnectionErrorHandler = std::function<bool(const QString& address)>;
 
-    DatabaseStartup(Databases& dbs, ConnectionErrorHandler showConnectionError);
+    // notice is told of a network setup file refused (not a regular file,
+    // too large).
+    DatabaseStartup(Databases& dbs, ConnectionErrorHandler showConnectionError,
+        std::function<void(const QString&)> notice = {});
 
     // Resolves the server address from the network setup file of the settings
     // folder, then opens the suite database there, falling back to the local
@@ -36,5 +39,6 @@ public:
 private:
     Databases& m_dbs;
     ConnectionErrorHandler m_showConnectionError;
+    std::function<void(const QString&)> m_notice;
     QString m_address;
 };

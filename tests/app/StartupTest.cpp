@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <functional>
 #include <memory>
 #include <stdexcept>
@@ -365,3 +367,28 @@ TEST_F(StartupTest, SwitchTablesAlreadyThereAreLeftAsTheyAre)
 }
 
 } // namespace
+
+// Settings files that are not regular files, read at start-up, are refused
+// without waiting on them and named in "Avisos"; start-up goes on with the
+// documented defaults.
+TEST_F(StartupTest, SettingsFilesRefusedAtStartAreNamedInTheNotices)
+{
+    testsupport::DatabasePair pair;
+    testsupport::SettingsFolderGuard folder(pair.folder());
+    const QString fifo = pair.folder() + QStringLiteral("/empresa.INI");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), pair.folder() + QStringLiteral("/SetupRede.Ini")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), pair.folder() + QStringLiteral("/ImpPalm.INI")));
+    auto dbs = interfaceOnly(pair);
+    ModalAnswers answers;
+    TFormPalms w;
+    QElapsedTimer clock;
+    clock.start();
+    w.start(*dbs);
+    EXPECT_LT(clock.elapsed(), 20000);
+    EXPECT_TRUE(dbs->Logon.isOpen());
+    const QString notices = w.noticeLines().join(QLatin1Char('\n'));
+    for (const char* name : { "empresa.INI", "SetupRede.Ini", "ImpPalm.INI" })
+        EXPECT_TRUE(notices.contains(QString::fromLatin1(name), Qt::CaseInsensitive))
+            << name << " in:\n" << notices.toStdString();
+}
