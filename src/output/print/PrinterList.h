@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 
 #include <QStringList>
@@ -17,11 +18,16 @@ public:
     // The names as last read, in the print system's order.
     const QStringList& names() const { return m_names; }
 
-    // Reads the names again; true when they differ from those held.
+    // Reads the names again; true when they differ from those held. When
+    // the reader throws OutputError (the print system did not answer), the
+    // names held stay and it returns false.
     bool refresh();
 
-    // The installed queues now.
+    // The installed queues now, read off the calling thread: throws
+    // OutputTimeout when the print system does not answer within
+    // kReadDeadline, OutputError while an earlier read has not returned.
     static QStringList installed();
+    static constexpr std::chrono::milliseconds kReadDeadline { 5000 };
 
 private:
     Reader m_read;
