@@ -46,6 +46,7 @@
 #include "relay/JournalStatistics.h"
 #include "relay/RelayCycle.h"
 #include "relay/RelayStateLines.h"
+#include "relay/StatePanelTexts.h"
 #include "relay/Reprinter.h"
 #include "text/Formatting.h"
 #include "ui_MainWindow.h"
@@ -691,8 +692,7 @@ void TFormPalms::Timer2Timer()
         cycleFailed(QStringLiteral("Erro desconhecido no ciclo de impressão."));
     }
     m_cycleRunning = false;
-    m_lastCycleMs = took.elapsed();
-    m_lastCycleEnd = QDateTime::currentDateTime();
+    m_status.cycleEnded(QDateTime::currentDateTime(), took.elapsed());
     if (!m_cycleFailedNow)
         cycleSucceeded();
     updateStatePanel();
@@ -895,18 +895,13 @@ void TFormPalms::pollJobs()
 void TFormPalms::cycleFailed(const QString& message)
 {
     m_cycleFailedNow = true;
-    ++m_failedCycles;
-    const bool newStop = !m_stoppedSince.isValid();
-    if (newStop)
-        m_stoppedSince = QDateTime::currentDateTime();
-    if (newStop || message != m_lastCycleError)
+    const QString shownBefore = m_status.lastError();
+    if (m_status.cycleFailed(message, OperatorErrorText(message), QDateTime::currentDateTime()))
         note(LogKind::kCycle, QStringLiteral("falhou: ") + message);
-    m_stopReason = OperatorErrorText(message);
-    m_stopDetail = message;
     updateStatePanel();
     // One box at a time: the same error again leaves it as it is, another
     // error takes its place.
-    if (m_cycleErrorBox && m_cycleErrorBox->isVisible() && message == m_lastCycleError)
+    if (m_cycleErrorBox && m_cycleErrorBox->isVisible() && message == shownBefore)
         return;
     if (!m_cycleErrorBox) {
         m_cycleErrorBox
@@ -915,11 +910,10 @@ void TFormPalms::cycleFailed(const QString& message)
         m_cycleErrorBox->setWindowModality(Qt::NonModal);
         m_cycleErrorBox->setModal(false);
     }
-    m_lastCycleError = message;
     m_cycleErrorBox->setWindowTitle(AppTitle::get());
     m_cycleErrorBox->setText(
         QStringLiteral("%1\n\n%2\n\nO envio tenta de novo a cada 2 segundos.")
-            .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), m_stopReason));
+            .arg(QTime::currentTime().toString(QStringLiteral("hh:mm:ss")), m_status.stopReason()));
     m_cycleErrorBox->setDetailedText(message);
     m_cycleErrorBox->show();
     m_cycleErrorBox->raise();
@@ -927,32 +921,17 @@ void TFormPalms::cycleFailed(const QString& message)
 
 void TFormPalms::cycleSucceeded()
 {
-    const bool wasStopped = m_stoppedSince.isValid();
-    if (wasStopped)
-        note(LogKind::kCycle,
-            QStringLiteral("voltou a funcionar; parado desde %1, %2 ciclos com falha")
-                .arg(m_stoppedSince.toString(QStringLiteral("dd/MM/yyyy hh:mm:ss")))
-                .arg(m_failedCycles));
-    m_failedCycles = 0;
-    if (wasStopped || !m_runningSince.isValid())
-        m_runningSince = QDateTime::currentDateTime();
-    m_stoppedSince = QDateTime();
-    m_stopReason.clear();
-    m_stopDetail.clear();
+    if (const QString recovered = m_status.cycleSucceeded(QDateTime::currentDateTime()); !recovered.isEmpty())
+        note(LogKind::kCycle, recovered);
     // The error shown is over.
     if (m_cycleErrorBox && m_cycleErrorBox->isVisible())
         m_cycleErrorBox->hide();
-    m_lastCycleError.clear();
     updateStatePanel();
 }
 
 void TFormPalms::relayLeaseChanged(const QString& refusal)
 {
-    if (refusal.isEmpty())
-        m_leaseRefusedSince = QDateTime();
-    else if (!m_leaseRefusedSince.isValid())
-        m_leaseRefusedSince = QDateTime::currentDateTime();
-    m_leaseRefusal = refusal;
+    m_status.leaseChanged(refusal, QDateTime::currentDateTime());
     updateStatePanel();
 }
 
@@ -999,23 +978,27 @@ void TFormPalms::refreshQueueFigures()
 
 void TFormPalms::updateStatePanel()
 {
-    RelayStateFacts facts;
-    facts.leaseRefusal = m_leaseRefusal;
-    facts.leaseRefusedSince = m_leaseRefusedSince;
-    facts.stoppedSince = m_stoppedSince;
-    facts.stopReason = m_stopReason;
+    StatePanelFacts facts;
+    facts.cycleRunning = m_cycleRunning;
     facts.viewerSince = m_viewerSince;
-    facts.lastCycleEnd = m_lastCycleEnd;
-    facts.runningSince = m_runningSince;
+    facts.queueRead = m_queueRead;
+    facts.queueError = m_queueError;
+    facts.queue = m_queueFigures;
+    facts.relayedToday = m_relayedToday;
     facts.problems = static_cast<int>(m_problems.size());
+    facts.hiddenProblems = m_relay ? m_relay->hiddenProblemCount() : 0;
     facts.notices = static_cast<int>(m_board.lines().size());
+    for (const NoticeBoard::Group& group : m_board.groups())
+        if (group.section == NoticeBoard::Section::Jobs)
+            facts.unprintedJobs += static_cast<int>(group.lines.size());
     facts.failure = newestFailureText();
-    const RelayStateLines lines = RelayStateLinesOf(facts);
-    setFitted(m_ui->RelayStateLabel, lines.state);
-    if (m_stoppedSince.isValid() && m_stopDetail != m_stopReason)
-        m_ui->RelayStateLabel->setToolTip(
-            QStringLiteral("Envio parado: %1\n\nTexto do erro: %2").arg(m_stopReason, m_stopDetail));
-    switch (lines.tone) {
+    const StatePanelTexts texts = StatePanelTextsOf(m_status, facts);
+
+    setFitted(m_ui->RelayStateLabel, texts.state.state);
+    if (m_status.stopped() && m_status.stopDetail() != m_status.stopReason())
+        m_ui->RelayStateLabel->setToolTip(QStringLiteral("Envio parado: %1\n\nTexto do erro: %2")
+                                              .arg(m_status.stopReason(), m_status.stopDetail()));
+    switch (texts.state.tone) {
     case RelayStateLines::Tone::Fine:
         setColour(m_ui->RelayStateLabel, kFine);
         break;
@@ -1029,76 +1012,37 @@ void TFormPalms::updateStatePanel()
         setColour(m_ui->RelayStateLabel, QColor());
         break;
     }
-    if (lines.since.isEmpty())
+    if (texts.state.since.isEmpty())
         m_ui->RelayStateSince->clear();
     else
-        setFitted(m_ui->RelayStateSince, lines.since);
-    setColour(m_ui->RelayStateSince, lines.tone == RelayStateLines::Tone::Alarm && !m_stoppedSince.isValid()
-                && m_leaseRefusal.isEmpty() ? kAlarm : QColor());
+        setFitted(m_ui->RelayStateSince, texts.state.since);
+    setColour(m_ui->RelayStateSince, texts.sinceAlarm ? kAlarm : QColor());
 
-    // The buttons count what stands, in red while something does.
-    auto countButton = [](QPushButton* button, const QString& word, int count) {
-        button->setText(count > 0 ? QStringLiteral("%1 (%2)").arg(word).arg(count) : word);
-        button->setStyleSheet(count > 0 ? QStringLiteral("color: %1; padding: 0px;").arg(kAlarm.name()) : QString());
+    auto countButton = [](QPushButton* button, const PanelLine& line) {
+        button->setText(line.text);
+        button->setStyleSheet(line.alarm ? QStringLiteral("color: %1; padding: 0px;").arg(kAlarm.name()) : QString());
     };
-    countButton(m_ui->ProblemsButton, QStringLiteral("Pendências"), facts.problems);
-    countButton(m_ui->NoticesButton, QStringLiteral("Avisos"), facts.notices);
+    countButton(m_ui->ProblemsButton, texts.problemsButton);
+    countButton(m_ui->NoticesButton, texts.noticesButton);
 
-    if (m_cycleRunning && m_viewerSince.isValid()) {
-        setFitted(m_ui->LastCycleLabel,
-            QStringLiteral("Ciclo em pausa desde %1 (visualizador aberto)")
-                .arg(m_viewerSince.toString(QStringLiteral("hh:mm:ss"))));
-    } else if (m_lastCycleEnd.isValid()) {
-        const QLocale brazil(QLocale::Portuguese, QLocale::Brazil);
-        setFitted(m_ui->LastCycleLabel,
-            QStringLiteral("Último ciclo: %1, durou %2 s")
-                .arg(m_lastCycleEnd.toString(QStringLiteral("hh:mm:ss")),
-                    brazil.toString(static_cast<double>(m_lastCycleMs) / 1000.0, 'f', 2)));
-    } else {
-        setFitted(m_ui->LastCycleLabel, QStringLiteral("Último ciclo: nenhum ainda"));
-    }
+    auto show = [this](QLabel* label, const PanelLine& line) {
+        if (line.text.isEmpty())
+            return;
+        setFitted(label, line.text);
+        setColour(label, line.alarm ? kAlarm : QColor());
+    };
+    show(m_ui->LastCycleLabel, texts.lastCycle);
+    show(m_ui->QueueLabel, texts.queue);
+    show(m_ui->RelayedTodayLabel, texts.relayedToday);
+    show(m_ui->ProblemsLabel, texts.problems);
+    show(m_ui->StuckRowsLabel, texts.stuckRows);
+    setColour(m_ui->StuckRowsLabel, texts.stuckRows.alarm ? kAlarm : QColor());
 
     if (m_dbs) {
         setFitted(m_ui->SuiteDatabaseLabel, suiteDatabaseText());
         m_ui->SuiteDatabaseLabel->setToolTip(m_dbs->Logon.database());
         setColour(m_ui->SuiteDatabaseLabel, m_suiteFallback ? kAlarm : QColor());
     }
-
-    if (!m_queueError.isEmpty()) {
-        setFitted(
-            m_ui->QueueLabel, QStringLiteral("Fila dos tablets: não pôde ser lida (%1)").arg(m_queueError));
-        setColour(m_ui->QueueLabel, kAlarm);
-    } else if (m_queueRead) {
-        setFitted(m_ui->QueueLabel,
-            QStringLiteral("Itens aguardando na fila: %1; contas a fechar: %2")
-                .arg(m_queueFigures.waitingItems)
-                .arg(m_queueFigures.closeRequests));
-        setColour(m_ui->QueueLabel, QColor());
-    }
-    setFitted(m_ui->RelayedTodayLabel,
-        QStringLiteral("Itens enviados hoje: %1")
-            .arg(m_relayedToday < 0 ? QStringLiteral("-") : QString::number(m_relayedToday)));
-
-    // What is set aside, what the operator only hid, and the print jobs
-    // that have not printed: none of it is "nenhuma".
-    int stuckJobs = 0;
-    for (const NoticeBoard::Group& group : m_board.groups())
-        if (group.section == NoticeBoard::Section::Jobs)
-            stuckJobs += static_cast<int>(group.lines.size());
-    const int hidden = m_relay ? m_relay->hiddenProblemCount() : 0;
-    QString pending = m_problems.isEmpty() ? QStringLiteral("Pendências do envio: nenhuma")
-                                           : QStringLiteral("Pendências do envio: %1").arg(m_problems.size());
-    if (hidden > 0)
-        pending += QStringLiteral("; ocultas ainda falhando: %1").arg(hidden);
-    if (stuckJobs > 0)
-        pending += QStringLiteral("; impressões não concluídas: %1").arg(stuckJobs);
-    setFitted(m_ui->ProblemsLabel, pending);
-    setColour(m_ui->ProblemsLabel, m_problems.isEmpty() && hidden == 0 && stuckJobs == 0 ? QColor() : kAlarm);
-
-    if (m_queueRead && m_queueError.isEmpty())
-        setFitted(m_ui->StuckRowsLabel,
-            QStringLiteral("Linhas que nunca serão enviadas: %1").arg(m_queueFigures.stuck.size()));
-    setColour(m_ui->StuckRowsLabel, m_queueFigures.stuck.isEmpty() ? QColor() : kAlarm);
 }
 
 // The newest failure in a few words: the last problem set aside, else the

@@ -20,6 +20,7 @@
 #include "output/OutputChannels.h"
 #include "output/PrintDocument.h"
 #include "output/print/PrinterList.h"
+#include "relay/RelayStatus.h"
 #include "relay/LiveSettings.h"
 #include "relay/NoticeBoard.h"
 #include "relay/QueueReport.h"
@@ -272,8 +273,6 @@ private:
     QListWidget* m_noticeList = nullptr;
     NoticeBoard m_board;
     QPointer<QMessageBox> m_cycleErrorBox;
-    QString m_lastCycleError;
-    int m_failedCycles = 0; // cycles in a row that failed
 
     PrinterList m_printerList;
     QList<QStringList> m_boxPrinters; // the printers each destination box lists now, boxes 1 to 5
@@ -295,15 +294,8 @@ private:
     QString m_queueError; // why the queue could not be read, empty when it was
     int m_relayedToday = -1; // -1 before the first reading
     bool m_cycleRunning = false;
+    RelayStatus m_status; // how the relay is doing: stops, recoveries, the lease
     bool m_cycleFailedNow = false; // the running cycle reported a failure
-    QDateTime m_lastCycleEnd;
-    qint64 m_lastCycleMs = 0;
-    QDateTime m_stoppedSince; // relaying stopped at, invalid while it runs
-    QDateTime m_runningSince; // the first cycle that went through since the last stop
-    QString m_stopReason; // in the operator's words
-    QString m_stopDetail; // the error's own text
-    QString m_leaseRefusal; // why another copy keeps this one from relaying
-    QDateTime m_leaseRefusedSince;
     QList<RelayProblem> m_allProblems; // as the relay reported them
     QList<RelayProblem> m_problems; // less those dismissed here
     QStringList m_hiddenProblems; // keys of problems dismissed here
