@@ -26,18 +26,6 @@ protected:
         : RawQueueRelayTest(QStringLiteral("BAR"), QStringLiteral("0"))
     {
     }
-
-    // Runs one cycle with the stand-in printer listening and returns the job
-    // it received, once the queue has finished with it.
-    std::optional<QByteArray> cycleAndReceive()
-    {
-        RawPrinterListener printer;
-        EXPECT_TRUE(printer.listening());
-        EXPECT_NO_THROW(cycle.run());
-        std::optional<QByteArray> job = printer.nextJob(15s);
-        EXPECT_TRUE(waitForIdleQueue(kRawQueue, 15s));
-        return job;
-    }
 };
 
 TEST_F(PrintedDocumentsTest, ABillReachesTheRawPrinterControlLineFirst)

@@ -44,16 +44,6 @@ protected:
         : RawQueueRelayTest(QStringLiteral("BAR"), QStringLiteral("0"))
     {
     }
-
-    std::optional<QByteArray> cycleAndReceive()
-    {
-        RawPrinterListener printer;
-        EXPECT_TRUE(printer.listening());
-        EXPECT_NO_THROW(cycle.run());
-        std::optional<QByteArray> job = printer.nextJob(15s);
-        EXPECT_TRUE(waitForIdleQueue(kRawQueue, 15s));
-        return job;
-    }
 };
 
 TEST_F(RawControlBytesTest, KitchenTicketCarriesNoCommandByte)

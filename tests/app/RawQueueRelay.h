@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 #include "app/AppOutputChannels.h"
 #include "config/LineList.h"
@@ -68,6 +69,19 @@ protected:
         pair.insertAccount(testsupport::Account {
             .id = 1, .mesa = QStringLiteral("000012"), .vendedor = 3, .hora = QTime(19, 42, 10) });
         pair.insertWaiter(testsupport::Waiter { .id = 1, .codigo = 3, .nome = QStringLiteral("JOÃO") });
+    }
+
+    // Runs one cycle with the stand-in printer listening and returns the job
+    // it received, once the queue has finished with it.
+    std::optional<QByteArray> cycleAndReceive()
+    {
+        using namespace std::chrono_literals;
+        testsupport::RawPrinterListener printer;
+        EXPECT_TRUE(printer.listening());
+        EXPECT_NO_THROW(cycle.run());
+        std::optional<QByteArray> job = printer.nextJob(15s);
+        EXPECT_TRUE(testsupport::waitForIdleQueue(testsupport::kRawQueue, 15s));
+        return job;
     }
 
     testsupport::DatabasePair pair;

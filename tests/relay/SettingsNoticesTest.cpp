@@ -30,6 +30,21 @@ struct SettingsRecordingNotices : RecordingNotices {
 // A relay on fresh databases whose notices keep the settings problems too.
 class SettingsNoticesTest : public ::testing::Test {
 protected:
+    // Account 000012 of waiter 7, with one item already on it in the suite.
+    void openAccountWithAnItem()
+    {
+        pair.insertAccount(Account { .id = 1,
+            .mesa = QStringLiteral("000012"),
+            .vendedor = 7,
+            .hora = QTime(19, 42, 10),
+            .valor = 0,
+            .delivery = 0 });
+        pair.insertWaiter(Waiter { .id = 1, .codigo = 7, .nome = QStringLiteral("GARCOM A") });
+        pair.execSuite(
+            QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) values "
+                           "(1, 1, '101', 8.5, 2, '000012', 'CHOPP 300ML', 7)"));
+    }
+
     testsupport::DatabasePair pair;
     std::unique_ptr<Databases> dbs = pair.connect();
     FakeSettings settings;
@@ -79,16 +94,7 @@ TEST_F(SettingsNoticesTest, KitchenFontSizeOutOfRangePrintsInSevenAndIsTold)
 
 TEST_F(SettingsNoticesTest, BillSettingsRefusedOrCutAreTold)
 {
-    pair.insertAccount(Account { .id = 1,
-        .mesa = QStringLiteral("000012"),
-        .vendedor = 7,
-        .hora = QTime(19, 42, 10),
-        .valor = 0,
-        .delivery = 0 });
-    pair.insertWaiter(Waiter { .id = 1, .codigo = 7, .nome = QStringLiteral("GARCOM A") });
-    pair.execSuite(
-        QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) values "
-                       "(1, 1, '101', 8.5, 2, '000012', 'CHOPP 300ML', 7)"));
+    openAccountWithAnItem();
     QStringList setup(23);
     setup[0] = QStringLiteral("Taxa de servico");
     setup[1] = QStringLiteral("1e308");
@@ -131,16 +137,7 @@ TEST_F(SettingsNoticesTest, BillSettingsRefusedOrCutAreTold)
 // read before, and each file refused is told by name.
 TEST_F(SettingsNoticesTest, SettingsFilesThatAreNoFilesAreRefusedAndTheRelayGoesOn)
 {
-    pair.insertAccount(Account { .id = 1,
-        .mesa = QStringLiteral("000012"),
-        .vendedor = 7,
-        .hora = QTime(19, 42, 10),
-        .valor = 0,
-        .delivery = 0 });
-    pair.insertWaiter(Waiter { .id = 1, .codigo = 7, .nome = QStringLiteral("GARCOM A") });
-    pair.execSuite(
-        QStringLiteral("insert into mesa (ID, IDMESA, CODIGO, VALOR, QUANT, MESA, NOMEP, VEND) values "
-                       "(1, 1, '101', 8.5, 2, '000012', 'CHOPP 300ML', 7)"));
+    openAccountWithAnItem();
     settings.boxes[1] = QStringLiteral("Caixa");
     settings.boxes[2] = QStringLiteral("Cozinha");
     QStringList printer(19);
