@@ -5,7 +5,14 @@ BUILD_DIR="${BUILD_DIR:-$ROOT/build}"
 
 # Root runs commands as they are; anyone else goes through sudo.
 as_root() {
-  if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then
+    "$@"
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo "$@"
+  else
+    echo "This step needs root: run the script as root, or install sudo and allow this user to use it." >&2
+    return 1
+  fi
 }
 
 # Runs a command as the user the Firebird server runs as.

@@ -98,6 +98,12 @@ firebird_set_password_online() {
   local pw
   pw=$(as_root sh -c '. /etc/firebird/3.0/SYSDBA.password 2>/dev/null; printf %s "$ISC_PASSWORD"')
   [ -n "$pw" ] || return 1
+  # gsec reads its command word by word: a password with blanks cannot pass.
+  case "$ISC_PASSWORD" in
+    *[[:space:]]*)
+      echo "The SYSDBA password to set contains blanks, which gsec cannot take; set it by hand." >&2
+      return 1 ;;
+  esac
   printf 'modify SYSDBA -pw %s\nquit\n' "$ISC_PASSWORD" |
     ISC_USER=SYSDBA ISC_PASSWORD="$pw" gsec >/dev/null 2>&1
 }

@@ -191,18 +191,10 @@ bool AppOutputChannels::jobAccepted(
 }
 
 JobWithdrawal AppOutputChannels::withdrawJob(
-    const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since)
+    const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since, bool cancel)
 {
-    return askPrintSystem(m_deadlines.printSystem, [printerName, jobId, jobTitle, since] {
-        return PrinterChannel::withdrawJob(printerName, jobId, jobTitle, since);
-    });
-}
-
-JobWithdrawal AppOutputChannels::lookAtJob(
-    const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since)
-{
-    return askPrintSystem(m_deadlines.printSystem, [printerName, jobId, jobTitle, since] {
-        return PrinterChannel::withdrawJob(printerName, jobId, jobTitle, since, false);
+    return askPrintSystem(m_deadlines.printSystem, [printerName, jobId, jobTitle, since, cancel] {
+        return PrinterChannel::withdrawJob(printerName, jobId, jobTitle, since, cancel);
     });
 }
 

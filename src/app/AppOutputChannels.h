@@ -28,10 +28,8 @@ public:
     PrintedJob printJob(const QString& printerName, const PrintFont& font, const QStringList& preamble,
         const QStringList& lines, const QString& jobTitle) override;
     bool jobAccepted(const QString& printerName, const QString& jobTitle, const QDateTime& since) override;
-    JobWithdrawal lookAtJob(
-        const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since) override;
-    JobWithdrawal withdrawJob(
-        const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since) override;
+    JobWithdrawal withdrawJob(const QString& printerName, int jobId, const QString& jobTitle,
+        const QDateTime& since, bool cancel = true) override;
     QList<PrintJobFacts> printJobs(const QStringList& jobTitles) override;
     void cancelPrintJob(const PrintJobFacts& job) override;
 

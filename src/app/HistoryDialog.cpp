@@ -172,12 +172,10 @@ void HistoryDialog::reload()
         if (!titles.isEmpty())
             jobs = m_jobLookup(titles);
     }
-    m_states.clear();
     for (int i = 0; i < m_entries.size(); ++i) {
         const RelayJournal::Entry& e = m_entries[i];
         const bool bill = e.kind == RelayJournal::Kind::Bill;
         const DocumentState state = DocumentStateOf(e, jobs);
-        m_states.append(state);
         auto* item = new QTreeWidgetItem(m_list);
         item->setText(Time, e.created.toString(QStringLiteral("hh:mm:ss")));
         item->setText(Table, e.tableKey);

@@ -70,7 +70,6 @@ public:
     // Reprints the selected line to the chosen target.
     void reprintSelected();
     // The state shown for each listed entry.
-    const QList<DocumentState>& states() const { return m_states; }
     // The "Reimprimir" button of a failed line, nullptr for others.
     QPushButton* lineReprintButton(int line) const;
     QString statusText() const;
@@ -81,7 +80,6 @@ private:
 
     Loader m_load;
     JobLookup m_jobLookup;
-    QList<DocumentState> m_states;
     bool m_loading = false;
     Reprinter m_reprint;
     QStringList m_printers;

@@ -1182,6 +1182,8 @@ void TFormPalms::showHistory()
                     return reprint(entry, target);
                 },
                 m_printerList.names(), QDate::currentDate(), this);
+        if (m_dbs)
+            m_historyDialog->setRegional(m_dbs->Logon.regional());
         // The print system tells whether a job printed or still waits; off
         // the window's thread, with the print system's deadline.
         m_historyDialog->setJobLookup(
@@ -1192,8 +1194,6 @@ void TFormPalms::showHistory()
                     return std::nullopt;
                 }
             });
-        if (m_dbs)
-            m_historyDialog->setRegional(m_dbs->Logon.regional());
     } else {
         m_historyDialog->reload();
     }

@@ -80,6 +80,13 @@ DatabaseLogin DatabaseLogin::read(const QString& path, const SettingsNotice& not
 
 DatabaseLogin DatabaseLogin::current()
 {
+    // Read for every attachment; a refusal is told once until it changes.
+    static QString told;
     return read(SettingsFolder::file(QString::fromLatin1(SettingsFolder::kDatabaseLogin)),
-        [](const QString& notice) { qWarning("%s", qPrintable(notice)); });
+        [](const QString& notice) {
+            if (notice == told)
+                return;
+            told = notice;
+            qWarning("%s", qPrintable(notice));
+        });
 }

@@ -9,7 +9,6 @@
 
 #include <QList>
 
-#include "output/PortFile.h"
 #include "output/PrintJobFacts.h"
 
 // The font of the print buffer: Lucida Console (or a fixed-pitch look-alike
@@ -77,7 +76,7 @@ enum class JobWithdrawal {
     // The print system knows no such job.
     Unknown,
     // It has not printed and is not cancelled (only when asked without
-    // cancelling: lookAtJob).
+    // cancelling: withdrawJob with cancel false).
     Waiting,
 };
 
@@ -134,27 +133,18 @@ public:
 
     // Cancels the print job of that title, created at or after `since`, on
     // the queue printerName selects now (jobId, when not 0, names it
-    // directly), unless it has printed. Throws OutputError when the print
-    // system cannot be asked, OutputTimeout when it does not answer.
-    // What withdrawJob would find, without cancelling anything: Printed,
-    // Withdrawn (it ended without printing), Unknown, or Waiting.
-    virtual JobWithdrawal lookAtJob(
-        const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since)
+    // directly), unless it has printed. With cancel false it only looks:
+    // Printed, Withdrawn (it ended without printing), Unknown, or Waiting.
+    // Throws OutputError when the print system cannot be asked,
+    // OutputTimeout when it does not answer.
+    virtual JobWithdrawal withdrawJob(const QString& printerName, int jobId, const QString& jobTitle,
+        const QDateTime& since, bool cancel = true)
     {
         (void)printerName;
         (void)jobId;
         (void)jobTitle;
         (void)since;
-        return JobWithdrawal::Unknown;
-    }
-
-    virtual JobWithdrawal withdrawJob(
-        const QString& printerName, int jobId, const QString& jobTitle, const QDateTime& since)
-    {
-        (void)printerName;
-        (void)jobId;
-        (void)jobTitle;
-        (void)since;
+        (void)cancel;
         return JobWithdrawal::Unknown;
     }
 

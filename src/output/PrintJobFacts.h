@@ -3,6 +3,11 @@
 #include <QDateTime>
 #include <QString>
 
+// How far before a ticket's creation a job's creation time may lie and still
+// be that ticket's job: the print system stamps jobs in whole seconds by its
+// own clock.
+inline constexpr int kJobClockSlackSeconds = 2;
+
 // What the print system holds of one job, found by its title: where it is,
 // and whether it has printed.
 struct PrintJobFacts {

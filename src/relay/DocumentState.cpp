@@ -4,9 +4,6 @@
 
 namespace {
 
-// The print system stamps jobs in whole seconds by its own clock.
-constexpr int kClockSlackSeconds = 2;
-
 struct SendState {
     QString text;
     bool failed = false;
@@ -19,7 +16,7 @@ SendState printerState(const RelayJournal::Entry& entry, int send,
     if (!jobs)
         return { QStringLiteral("entregue à impressão") };
     const QString title = entry.jobTitle(send);
-    const QDateTime earliest = entry.created.addSecs(-kClockSlackSeconds);
+    const QDateTime earliest = entry.created.addSecs(-kJobClockSlackSeconds);
     bool printed = false;
     bool waiting = false;
     QString ended;

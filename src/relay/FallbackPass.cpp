@@ -99,7 +99,7 @@ void FallbackPass::divertOverdue()
         }
         JobWithdrawal look;
         try {
-            look = m_ctx.outputs.lookAtJob(w.destination, w.jobId, w.title, w.since);
+            look = m_ctx.outputs.withdrawJob(w.destination, w.jobId, w.title, w.since, false);
         } catch (const std::exception& e) {
             if (MeansConnectionLost(e))
                 throw;

@@ -33,13 +33,6 @@ public:
         m_jobs.removeIf([&](const WatchedPrint& j) { return j.entryId == entryId && j.send == send; });
     }
 
-    bool watches(qint64 entryId, int send) const
-    {
-        for (const WatchedPrint& j : m_jobs)
-            if (j.entryId == entryId && j.send == send)
-                return true;
-        return false;
-    }
 
     // The jobs sent `seconds` or more before now.
     QList<WatchedPrint> due(const QDateTime& now, int seconds) const

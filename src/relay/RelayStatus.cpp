@@ -6,10 +6,9 @@ bool RelayStatus::cycleFailed(const QString& message, const QString& operatorTex
     const bool newStop = !m_stoppedSince.isValid();
     if (newStop)
         m_stoppedSince = now;
-    const bool tell = newStop || message != m_lastError;
+    const bool tell = newStop || message != m_stopDetail;
     m_stopReason = operatorText;
     m_stopDetail = message;
-    m_lastError = message;
     return tell;
 }
 
@@ -26,7 +25,6 @@ QString RelayStatus::cycleSucceeded(const QDateTime& now)
     m_stoppedSince = QDateTime();
     m_stopReason.clear();
     m_stopDetail.clear();
-    m_lastError.clear();
     return line;
 }
 

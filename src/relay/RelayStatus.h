@@ -26,7 +26,7 @@ public:
     const QDateTime& runningSince() const { return m_runningSince; }
     const QString& stopReason() const { return m_stopReason; } // in the operator's words
     const QString& stopDetail() const { return m_stopDetail; } // the error's own text
-    const QString& lastError() const { return m_lastError; }
+    const QString& lastError() const { return m_stopDetail; }
     int failedCycles() const { return m_failedCycles; }
     const QString& leaseRefusal() const { return m_leaseRefusal; }
     const QDateTime& leaseRefusedSince() const { return m_leaseRefusedSince; }
@@ -38,7 +38,6 @@ private:
     QDateTime m_runningSince; // the first cycle that went through since the last stop
     QString m_stopReason;
     QString m_stopDetail;
-    QString m_lastError;
     int m_failedCycles = 0;
     QString m_leaseRefusal;
     QDateTime m_leaseRefusedSince;

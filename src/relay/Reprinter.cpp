@@ -7,13 +7,6 @@
 
 namespace {
 
-QString errorText(const std::exception& error)
-{
-    if (const auto* db = dynamic_cast<const DbError*>(&error))
-        return db->text();
-    return QString::fromUtf8(error.what());
-}
-
 bool hasPendingSends(const RelayJournal::Entry& entry)
 {
     if (entry.reprintOf != 0)
@@ -48,7 +41,7 @@ Reprinter::Result Reprinter::reprint(
         firstCopy.append(
             QStringLiteral("a fila de impressão não pôde ser consultada (%1); se a primeira cópia ainda "
                            "estiver na fila, ela também sairá")
-                .arg(errorText(error)));
+                .arg(ErrorText(error)));
     }
     for (const PrintJobFacts& job : DocumentStateOf(entry, jobs).unfinished) {
         try {
@@ -58,7 +51,7 @@ Reprinter::Result Reprinter::reprint(
                                              "Nada foi reimpresso, para não sair em dobro; cancele-o na fila "
                                              "e tente de novo.")
                                   .arg(job.id)
-                                  .arg(job.queue, errorText(error))
+                                  .arg(job.queue, ErrorText(error))
                                   .toStdString());
         }
         firstCopy.append(QStringLiteral("o trabalho %1 que esperava na fila %2 foi cancelado").arg(job.id).arg(job.queue));
@@ -76,7 +69,7 @@ Reprinter::Result Reprinter::reprint(
     try {
         result.job = Reprint(entry, target, m_outputs, result.title, now);
     } catch (const std::exception& error) {
-        record.error = errorText(error);
+        record.error = ErrorText(error);
         record.note = firstCopy.join(QStringLiteral("; "));
         try {
             m_journal.recordReprint(record);
@@ -93,7 +86,7 @@ Reprinter::Result Reprinter::reprint(
     try {
         m_journal.recordReprint(record);
     } catch (const std::exception& error) {
-        firstCopy.append(QStringLiteral("a reimpressão não pôde ser registrada no histórico (%1)").arg(errorText(error)));
+        firstCopy.append(QStringLiteral("a reimpressão não pôde ser registrada no histórico (%1)").arg(ErrorText(error)));
     }
     result.firstCopy = firstCopy.join(QStringLiteral("; "));
     return result;

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include "output/OutputChannels.h"
+#include "output/PrintJobFacts.h"
 
 class QPagedPaintDevice;
 
@@ -121,8 +122,8 @@ int printPages(
     const QString& queue, const PrintFont& font, const QStringList& lines, const QString& title = {});
 
 // How far before `since` a job's creation time may lie and still count for
-// jobAccepted: the print system stamps jobs in whole seconds by its own clock.
-inline constexpr int kJobClockSlackSeconds = 2;
+// jobAccepted: kJobClockSlackSeconds (output/PrintJobFacts.h).
+using ::kJobClockSlackSeconds;
 
 // True when the print system holds or held a job that it accepted (waiting,
 // printing, stopped with its printer, or printed) with exactly that title, on
