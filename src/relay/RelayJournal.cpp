@@ -813,10 +813,8 @@ void RelayJournal::writeDurably(const QStringList& statements)
 
 void RelayJournal::sendReturned(Entry& entry, int send)
 {
-    entry.sends[send].done = true;
-    entry.sends[send].begun = false;
+    noteSent(entry, send);
     m_returned.append({ entry.id, send });
-    m_unrecordedSends.insert({ entry.id, send });
 }
 
 void RelayJournal::flushSends()
@@ -836,6 +834,9 @@ void RelayJournal::sendFailed(Entry& entry, int send, bool inDoubt)
 
 void RelayJournal::recordSent(Entry& entry, int send)
 {
+    // A send recorded one by one is written already.
+    if (entry.sends[send].done && entry.sends[send].asRecorded && !m_unrecordedSends.contains({ entry.id, send }))
+        return;
     entry.sends[send].done = true;
     entry.sends[send].asRecorded = true;
     m_unrecordedSends.remove({ entry.id, send });
@@ -964,6 +965,9 @@ void RelayJournal::recordSuccess(Entry& entry)
 
 void RelayJournal::updateProblem(const Entry& entry)
 {
+    // A returned send is written done before its begun flag is cleared, or
+    // a crash in between would leave it neither begun nor done.
+    flushSends();
     Query q(m_db, QStringLiteral("RelayJournal"));
     auto begun = [&entry](int i) { return i < entry.sends.size() && entry.sends[i].begun ? 1 : 0; };
     q.setSql({ QStringLiteral("update RELAY_TICKET set ERROR = %1, FAILURES = %2, NEXT_TRY = %3, DISMISSED = %4, "

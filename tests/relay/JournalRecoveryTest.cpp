@@ -226,3 +226,23 @@ TEST_F(JournalRecoveryTest, PlaceholderLikeTextsAreRecordedAsTheyAre)
     EXPECT_EQ(rows[0]["PORT1"].toString(), settings.ports[1]);
     EXPECT_EQ(rows[0]["STATE"].toInt(), 1);
 }
+
+// A send that went out and then a failure of the ticket's other send,
+// recorded before the first one's done record was written: a crash right
+// after must find the first send done, never neither begun nor done (which
+// would send it again unmarked).
+TEST_F(JournalRecoveryTest, AFailureRecordedAfterASendKeepsThatSendDone)
+{
+    order(1, QStringLiteral("Chopp"));
+    RelayJournal& journal = cycle.journal();
+    RelayJournal::Entry& e = claimTicket(journal);
+    journal.beginSend(e, 0);
+    journal.sendReturned(e, 0);
+    journal.recordFailure(e, QStringLiteral("a outra impressora recusou"), clock.now());
+    journal.reset(); // the program stops here
+    journal.load();
+    const QList<RelayJournal::Entry*> open = journal.open(RelayJournal::Kind::Kitchen);
+    ASSERT_EQ(open.size(), 1);
+    EXPECT_TRUE(open[0]->sends[0].done);
+    EXPECT_FALSE(open[0]->sends[0].begun);
+}
