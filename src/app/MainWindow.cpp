@@ -1253,8 +1253,9 @@ QString TFormPalms::reprint(const RelayJournal::Entry& entry, const ReprintTarge
         m_jobFollowing.watch(job);
     }
     const QString queue = printed.queue.isEmpty() ? target.label() : printed.queue;
-    return (printed.jobId > 0 ? QStringLiteral("Reimpresso em %1 (trabalho %2).").arg(queue).arg(printed.jobId)
-                              : QStringLiteral("Reimpresso em %1.").arg(queue))
+    return (printed.jobId > 0
+                   ? QStringLiteral("Enviado para reimpressão em %1 (trabalho %2).").arg(queue).arg(printed.jobId)
+                   : QStringLiteral("Enviado para reimpressão em %1.").arg(queue))
         + firstCopy;
 }
 

@@ -81,7 +81,7 @@ void FallbackPass::divertRefused()
                 break;
             m_journal.recordSuccess(*diverted); // the fallback send is due now
             tell(*diverted, first,
-                QStringLiteral("a impressora não aceitou o pedido; enviado para a impressora reserva \"%1\"")
+                QStringLiteral("a impressora não aceitou o pedido; vai para a impressora reserva \"%1\"")
                     .arg(printer));
             break;
         }
@@ -150,9 +150,13 @@ void FallbackPass::withdraw(RelayJournal::Entry& entry, int jobId)
     m_journal.recordWithdrawn(entry);
     m_journal.recordSuccess(entry);
     const QString fallback = printer.isEmpty() ? entry.sends.last().destination : printer;
+    // Said before the fallback send goes out: that send is the ticket's, with
+    // its own notice if it fails.
+    const QString withdrawn = result == JobWithdrawal::Withdrawn ? QStringLiteral("impressão cancelada")
+                                                                 : QStringLiteral("o trabalho não está mais na fila");
     tell(entry, first,
-        QStringLiteral("não imprimiu em %1 s; impressão cancelada e enviada para a impressora reserva \"%2\"")
-            .arg(seconds, fallback));
+        QStringLiteral("não imprimiu em %1 s; %2; vai para a impressora reserva \"%3\"")
+            .arg(seconds, withdrawn, fallback));
 }
 
 void FallbackPass::tell(const RelayJournal::Entry& entry, const QString& destination, const QString& reason)

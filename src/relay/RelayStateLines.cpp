@@ -30,10 +30,12 @@ RelayStateLines RelayStateLinesOf(const RelayStateFacts& f)
         return { QStringLiteral("Envio em pausa: visualizador aberto desde %1")
                      .arg(f.viewerSince.toString(QStringLiteral("hh:mm"))),
             QStringLiteral("Os pedidos esperam até o visualizador ser fechado."), Tone::Pause };
-    if (f.problems > 0 || f.notices > 0) {
+    if (f.problems > 0 || f.hiddenProblems > 0 || f.notices > 0) {
         QStringList counts;
         if (f.problems > 0)
             counts.append(counted(f.problems, "pendência", "pendências"));
+        if (f.hiddenProblems > 0)
+            counts.append(counted(f.hiddenProblems, "oculta ainda falhando", "ocultas ainda falhando"));
         if (f.notices > 0)
             counts.append(counted(f.notices, "aviso", "avisos"));
         const QString since = f.failure.isEmpty()

@@ -17,6 +17,7 @@ struct RelayStateFacts {
     QDateTime lastCycleEnd; // invalid before the first cycle
     QDateTime runningSince; // the first cycle that went through since the last stop
     int problems = 0; // set aside ("Pendências")
+    int hiddenProblems = 0; // hidden from "Pendências" by the operator, still failing
     int notices = 0; // listed in "Avisos"
     QString failure; // the newest failure, in the operator's words
 };

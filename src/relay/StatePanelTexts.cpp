@@ -26,6 +26,7 @@ StatePanelTexts StatePanelTextsOf(const RelayStatus& status, const StatePanelFac
     state.lastCycleEnd = status.lastCycleEnd();
     state.runningSince = status.runningSince();
     state.problems = facts.problems;
+    state.hiddenProblems = facts.hiddenProblems;
     state.notices = facts.notices;
     state.failure = facts.failure;
     out.state = RelayStateLinesOf(state);

@@ -137,7 +137,7 @@ TEST_F(FallbackPrinterTest, JobNotPrintedInTimeIsCancelledAndPrintsOnceOnTheFall
     EXPECT_EQ(waitForJobEnd(kOffQueue, job, 10s), IPP_JSTATE_CANCELED);
     ASSERT_EQ(notices.messages.size(), 1);
     EXPECT_TRUE(notices.messages[0].startsWith(QStringLiteral("ZelborOff: não imprimiu em 10 s; impressão "
-                                                              "cancelada e enviada para a impressora reserva")))
+                                                              "cancelada; vai para a impressora reserva")))
         << notices.messages[0].toStdString();
     expectNoMoreJobs();
 

@@ -513,7 +513,7 @@ TEST_F(RelayStatePanelTest, HistoryListsTodaysDocumentsAndReprintsThem)
     outputs.failingPrinters.clear();
     again->click();
     EXPECT_TRUE(QTest::qWaitFor(
-        [&] { return history->statusText().startsWith(QStringLiteral("Reimpresso em Copa")); }, 2000))
+        [&] { return history->statusText().startsWith(QStringLiteral("Enviado para reimpressão em Copa")); }, 2000))
         << history->statusText().toStdString();
     ASSERT_EQ(outputs.sent.size(), sentBefore + 1);
     EXPECT_EQ(outputs.sent.last().target, QStringLiteral("Copa"));

@@ -67,6 +67,9 @@ TEST(StatePanelTexts, WhatStandsIsCountedAndRed)
         EXPECT_EQ(texts.problemsButton.text, QString::fromUtf8(c.problemsButton)) << c.what;
         EXPECT_EQ(texts.noticesButton.text, QString::fromUtf8(c.noticesButton)) << c.what;
         EXPECT_EQ(texts.lastCycle.text, QStringLiteral("Último ciclo: 21:00:00, durou 1,25 s")) << c.what;
+        // Never "Sem falhas" while anything of it stands.
+        EXPECT_EQ(texts.state.since.startsWith(QStringLiteral("Sem falhas")), !c.alarm && c.notices == 0)
+            << c.what << ": " << texts.state.since.toStdString();
     }
 }
 
