@@ -30,8 +30,9 @@ bool PrinterList::refresh()
 
 QStringList PrinterList::installed()
 {
-    // Off the calling (window's) thread with a deadline; while a read the
-    // print system has not answered is still under way, no other starts.
+    // On a thread of its own, the caller waiting at most kReadDeadline; while
+    // a read the print system has not answered is still under way, no other
+    // starts.
     static const auto reading = std::make_shared<std::atomic<bool>>(false);
     if (reading->exchange(true))
         throw OutputError("O sistema de impressão ainda não respondeu à leitura anterior das filas.");

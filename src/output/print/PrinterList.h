@@ -23,7 +23,8 @@ public:
     // names held stay and it returns false.
     bool refresh();
 
-    // The installed queues now, read off the calling thread: throws
+    // The installed queues now, read on a thread of its own while the caller
+    // waits at most kReadDeadline: throws
     // OutputTimeout when the print system does not answer within
     // kReadDeadline, OutputError while an earlier read has not returned.
     static QStringList installed();
